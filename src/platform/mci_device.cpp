@@ -1,0 +1,29 @@
+#include "platform/mci_device.h"
+
+#include "platform/numbered_error.h"
+
+namespace platform {
+
+std::int64_t MciDevice::trackStartMs(int track) const
+{
+    if (track != 1) throw NumberedError(err::NotAvailable);
+    return 0;
+}
+
+std::int64_t MciDevice::trackLengthMs(int track) const
+{
+    if (track != 1) throw NumberedError(err::NotAvailable);
+    return lengthMs();
+}
+
+void MciDevice::eject() { throw NumberedError(err::NotAvailable); }
+
+std::unique_ptr<MciDevice> openMciDevice(const QString& deviceType, const QString& fileName, DeviceNotifier notify)
+{
+    const QString type = deviceType.toLower();
+    (void)fileName;
+    (void)notify;
+    throw NumberedError(err::DeviceNotOpen);
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+// Playback through the desktop's sound server (PulseAudio, or PipeWire's
+// PulseAudio service). One SoundStream per open device.
+//
+// Threads: the device's AudioSource is called on the stream's own feeder
+// thread, which may block (disk, drive, synthesis) and fills a lock-free ring;
+// the server's callback drains the ring and never blocks. The window's thread
+// only issues requests and reads atomics; it never waits on the server.
+
+#include "platform/mci_device.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+enum class SampleType { S16, Float32 };
+
+struct AudioFormat {
+    int rate = 44100;
+    int channels = 2;
+    SampleType sample = SampleType::S16;
+    std::size_t bytesPerFrame() const { return static_cast<std::size_t>(channels) * (sample == SampleType::S16 ? 2 : 4); }
+};
+
+// Renders audio on the stream's feeder thread.
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    // Writes up to `frames` frames in the stream's format into `out` and returns
+    // how many it wrote; fewer than asked means the media has ended.
+    virtual std::size_t render(void* out, std::size_t frames) = 0;
+};
+
+class SoundStream {
+public:
+    // Connects a stream to the default sink, not yet playing. With no server
+    // it raises DriverLoad at once. `notify` gets Ended once the last frame
+    // has been heard, and Failed(InvalidDeviceId) when the server goes away.
+    SoundStream(const AudioFormat& format, AudioSource& source, DeviceNotifier notify);
+    ~SoundStream();  // stops the feeder and frees the stream at once
+    SoundStream(const SoundStream&) = delete;
+    SoundStream& operator=(const SoundStream&) = delete;
+
+    // Starts feeding from the source's current place and plays.
+    void start();
+    // Silences at once; resume() goes on from the same sample.
+    void pause();
+    void resume();
+    // Stops and drops everything buffered; the feeder is idle when this returns,
+    // so the caller may reposition the source, then start() again.
+    void reset();
+
+    // Frames heard since the last start(), the stream's latency taken off.
+    std::int64_t framesPlayed() const;
+
+    // Per-channel gain, 0..65535 each, left in the low 16 bits: read before each
+    // block goes to the server, so a change applies at once. Null means full gain.
+    void followVolume(const std::atomic<std::uint32_t>* packedVolume);
+
+    const AudioFormat& format() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
