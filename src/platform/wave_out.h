@@ -1,0 +1,24 @@
+#pragma once
+// The wave output volume: one 32-bit value for output device 0, the left
+// channel in the low 16 bits and the right in the high 16 bits, each 0..65535.
+// It starts at full volume and is kept for the whole run; WaveAudio streams
+// follow it at once as a linear gain of channel / 65535.
+
+#include <atomic>
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr unsigned WaveOutNoError = 0;
+inline constexpr unsigned WaveOutBadDeviceId = 2;    // there is no such output device
+inline constexpr unsigned WaveOutInvalidParam = 11;  // nowhere to put the value
+
+// Return WaveOutNoError, WaveOutBadDeviceId for any device but 0, or
+// WaveOutInvalidParam for a null `volume`.
+unsigned waveOutGetVolume(int device, std::uint32_t* volume);
+unsigned waveOutSetVolume(int device, std::uint32_t volume);
+
+// The value itself, for streams to follow.
+const std::atomic<std::uint32_t>& waveOutVolume();
+
+}  // namespace platform
