@@ -63,7 +63,10 @@ public:
     void pause() override
     {
         settle();
-        if (mode_ == MciMode::Playing) stream_.pause();
+        if (mode_ == MciMode::Playing) {
+            stream_.pause();
+            pausedFrame_ = currentFrame();
+        }
         mode_ = MciMode::Paused;
     }
 
@@ -85,6 +88,7 @@ private:
     std::int64_t currentFrame() const
     {
         if (finished()) return renderer_.endFrame();
+        if (streaming_ && mode_ == MciMode::Paused) return pausedFrame_;
         if (streaming_) return std::min(startFrame_ + stream_.framesPlayed(), renderer_.endFrame());
         return restFrame_;
     }
@@ -125,6 +129,7 @@ private:
     bool streaming_ = false;             // the stream was started and not reset since
     std::int64_t startFrame_ = 0;        // where the stream was started
     std::int64_t restFrame_ = 0;         // where a stopped song rests
+    std::int64_t pausedFrame_ = 0;       // where a paused stream stands
     SoundStream stream_;                 // last: it stops before the renderer goes
 };
 
