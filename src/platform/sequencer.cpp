@@ -15,7 +15,8 @@ namespace {
 constexpr int rate = MidiSynth::sampleRate;
 
 std::int64_t framesToMs(std::int64_t frames) { return frames * 1000 / rate; }
-std::int64_t msToFrames(std::int64_t ms) { return ms * rate / 1000; }
+// The first frame of that millisecond, so that a seek reads back as the same ms.
+std::int64_t msToFrames(std::int64_t ms) { return (ms * rate + 999) / 1000; }
 
 AudioFormat streamFormat()
 {
@@ -41,7 +42,11 @@ public:
 
     MciMode mode() const override { return finished() ? MciMode::Stopped : mode_.load(); }
     std::int64_t lengthMs() const override { return song_.lengthMs(); }
-    std::int64_t positionMs() const override { return std::min(framesToMs(currentFrame()), lengthMs()); }
+    std::int64_t positionMs() const override
+    {
+        const std::int64_t frame = currentFrame();
+        return frame >= renderer_.endFrame() ? lengthMs() : std::min(framesToMs(frame), lengthMs());
+    }
 
     void play() override
     {

@@ -126,6 +126,36 @@ TEST_F(SequencerTest, OpensAMidiFileStoppedAtItsStartWithItsLength)
     EXPECT_EQ(errorOf([&] { device->eject(); }), err::NotAvailable);
 }
 
+TEST_F(SequencerTest, ASeekReadsBackAsTheSameMillisecond)
+{
+    auto device = open(staccatoSong());
+    const struct {
+        std::int64_t to;
+        std::int64_t expected;
+    } cases[] = {{1, 1}, {999, 999}, {1333, 1333}, {2124, 2124}, {2125, 2125}, {9000, 2125}, {-5, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        device->seek(c.to);
+        EXPECT_EQ(device->positionMs(), c.expected) << c.to;
+        EXPECT_EQ(device->mode(), MciMode::Stopped);
+    }
+}
+
+TEST_F(SequencerTest, PlayingAtTheEndEndsAtOnce)
+{
+    auto device = open(staccatoSong());
+    device->seek(device->lengthMs());
+    device->play();
+    ASSERT_TRUE(events_.waitFor(DeviceEvent::Ended, 3s));
+    EXPECT_EQ(device->mode(), MciMode::Stopped);
+    EXPECT_EQ(device->positionMs(), device->lengthMs());
+    // Played again from an earlier place, it goes on to the end once more.
+    device->seek(1800);
+    device->play();
+    EXPECT_EQ(device->mode(), MciMode::Playing);
+    EXPECT_TRUE(events_.waitFor(DeviceEvent::Ended, 5s, 2));
+    EXPECT_EQ(device->mode(), MciMode::Stopped);
+}
+
 TEST_F(SequencerTest, RefusesWhatItCannotPlay)
 {
     SmfTrack note;
