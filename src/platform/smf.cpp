@@ -269,11 +269,10 @@ private:
     __int128 microsTimesTpq_ = 0;
 };
 
-void timeEvents(Song& song)
+void timeEvents(Song& song, Clock& clock)
 {
     std::stable_sort(song.events.begin(), song.events.end(),
                      [](const Event& a, const Event& b) { return a.tick < b.tick; });
-    Clock clock(song.division);
     for (Event& e : song.events) {
         e.timeNs = clock.timeNsAt(e.tick);
         if (e.kind == EventKind::Tempo) clock.setTempo(e.tempo);
@@ -293,8 +292,7 @@ Song parseSmf(std::span<const std::uint8_t> bytes)
     Song song;
     song.format = header.format;
     song.division = header.division;
-    Clock validDivision(header.division);  // refuses a bad division before any track is read
-    (void)validDivision;
+    Clock clock(header.division);  // refuses a bad division before any track is read
 
     const int wanted = header.format == 2 ? 1 : header.tracks;
     while (song.trackCount < wanted) {
@@ -306,7 +304,7 @@ Song parseSmf(std::span<const std::uint8_t> bytes)
         TrackReader(data, static_cast<std::uint16_t>(song.trackCount), song).readAll(song.events);
         ++song.trackCount;
     }
-    timeEvents(song);
+    timeEvents(song, clock);
     return song;
 }
 
