@@ -297,6 +297,8 @@ void SoundStream::Impl::onState(pa_stream* s, void* self)
         impl->applyCork();
         impl->pump();
     } else if (!PA_STREAM_IS_GOOD(state)) {
+        impl->frozenFrames = impl->extrapolatedFrames();  // nothing more will be heard
+        impl->running = false;
         impl->failed = true;
         impl->wakeFeeder();
     }
