@@ -1,6 +1,7 @@
 #include "platform/mci_device.h"
 
 #include "platform/numbered_error.h"
+#include "platform/wave_audio.h"
 
 namespace platform {
 
@@ -21,8 +22,7 @@ void MciDevice::eject() { throw NumberedError(err::NotAvailable); }
 std::unique_ptr<MciDevice> openMciDevice(const QString& deviceType, const QString& fileName, DeviceNotifier notify)
 {
     const QString type = deviceType.toLower();
-    (void)fileName;
-    (void)notify;
+    if (type == QLatin1String("waveaudio")) return openWaveAudio(fileName, std::move(notify));
     throw NumberedError(err::DeviceNotOpen);
 }
 
