@@ -1,5 +1,6 @@
 #include "platform/mci_device.h"
 
+#include "platform/cd_audio.h"
 #include "platform/numbered_error.h"
 
 namespace platform {
@@ -21,8 +22,9 @@ void MciDevice::eject() { throw NumberedError(err::NotAvailable); }
 std::unique_ptr<MciDevice> openMciDevice(const QString& deviceType, const QString& fileName, DeviceNotifier notify)
 {
     const QString type = deviceType.toLower();
+    // A CD is not a file: the disc comes from the drive or the image that the platform names.
+    if (type == "cdaudio") return openCdAudio(std::move(notify));
     (void)fileName;
-    (void)notify;
     throw NumberedError(err::DeviceNotOpen);
 }
 
