@@ -120,59 +120,6 @@ void checkCueFiles(const QFileInfo& cue)
         badImage("The cue sheet's data file must be named like the cue sheet, with .bin.");
 }
 
-class CdImage final : public CdMedium {
-public:
-    CdImage(CdioHandle cdio, CdToc toc, QByteArray dataPath, const struct stat& identity)
-        : cdio_(std::move(cdio)), toc_(std::move(toc)), dataPath_(std::move(dataPath)), identity_(identity)
-    {
-    }
-
-    const CdToc& toc() const override { return toc_; }
-
-    CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out) override
-    {
-        if (!stillThere(firstSector + sectors)) return CdReadResult::Gone;
-        CdReadResult result = CdReadResult::Ok;
-        if (cdio_read_audio_sectors(cdio_.get(), out, firstSector, static_cast<unsigned>(sectors)) != DRIVER_OP_SUCCESS) {
-            // Go sector by sector so that only the bad ones fall silent.
-            for (int i = 0; i < sectors; ++i) {
-                std::int16_t* sector = out + static_cast<std::ptrdiff_t>(i) * CdValuesPerSector;
-                if (!readOneSector(firstSector + i, sector)) {
-                    std::memset(sector, 0, SectorBytes);
-                    result = CdReadResult::Skipped;
-                }
-            }
-            if (!stillThere(firstSector + sectors)) return CdReadResult::Gone;
-        }
-        littleEndianToHost(out, static_cast<std::size_t>(sectors) * CdValuesPerSector);
-        return result;
-    }
-
-    // An image has no tray; ejecting an image handle would corrupt it.
-    void openTray() override {}
-
-private:
-    bool readOneSector(std::int32_t sector, std::int16_t* out)
-    {
-        for (int attempt = 0; attempt < ReadAttempts; ++attempt)
-            if (cdio_read_audio_sectors(cdio_.get(), out, sector, 1) == DRIVER_OP_SUCCESS) return true;
-        return false;
-    }
-
-    // The image is gone when its data file was removed, replaced or cut short.
-    bool stillThere(std::int32_t sectorsNeeded) const
-    {
-        struct stat now {};
-        return ::stat(dataPath_.constData(), &now) == 0 && now.st_dev == identity_.st_dev && now.st_ino == identity_.st_ino &&
-               now.st_size >= static_cast<off_t>(sectorsNeeded) * SectorBytes;
-    }
-
-    CdioHandle cdio_;
-    CdToc toc_;
-    QByteArray dataPath_;
-    struct stat identity_;
-};
-
 // Paranoia reports through a plain callback; the reader thread counts its complaints here.
 thread_local int paranoiaTroubles = 0;
 
@@ -181,55 +128,59 @@ void noteParanoia(long, paranoia_cb_mode_t mode)
     if (mode == PARANOIA_CB_READERR || mode == PARANOIA_CB_SKIP) ++paranoiaTroubles;
 }
 
-class CdDrive final : public CdMedium {
+// Reads audio sectors from one libcdio handle: plainly, or through cdio-paranoia,
+// which checks overlapping reads against each other and retries what disagrees.
+class SectorReader {
 public:
-    CdDrive(CdioHandle cdio, CdToc toc, QByteArray device) : cdio_(std::move(cdio)), toc_(std::move(toc)), device_(std::move(device))
+    SectorReader(CdIo_t* cdio, CdReading reading) : cdio_(cdio)
     {
-        drive_ = cdio_cddap_identify_cdio(cdio_.get(), CDDA_MESSAGE_FORGETIT, nullptr);
+        if (reading == CdReading::Plain) return;
+        drive_ = cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
         if (drive_ && cdio_cddap_open(drive_) == 0) {
             paranoia_ = cdio_paranoia_init(drive_);
             cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
         }
         // Without paranoia (a drive it does not know) plain reads still play the disc.
     }
+    ~SectorReader() { release(); }
+    SectorReader(const SectorReader&) = delete;
+    SectorReader& operator=(const SectorReader&) = delete;
 
-    ~CdDrive() override { releaseParanoia(); }
-
-    const CdToc& toc() const override { return toc_; }
-
-    CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out) override
+    // Reads sectors into host-order samples; a sector that stays unreadable after
+    // retries comes back silent. Returns how many sectors fell silent.
+    int read(std::int32_t firstSector, int sectors, std::int16_t* out)
     {
-        if (!cdio_ || cdio_get_media_changed(cdio_.get()) == 1) return CdReadResult::Gone;
-        CdReadResult result = CdReadResult::Ok;
+        if (!paranoia_ && cdio_read_audio_sectors(cdio_, out, firstSector, static_cast<unsigned>(sectors)) == DRIVER_OP_SUCCESS) {
+            littleEndianToHost(out, static_cast<std::size_t>(sectors) * CdValuesPerSector);
+            return 0;
+        }
+        // Go sector by sector so that only the bad ones fall silent.
+        int silent = 0;
         for (int i = 0; i < sectors; ++i) {
             std::int16_t* sector = out + static_cast<std::ptrdiff_t>(i) * CdValuesPerSector;
-            if (readSector(firstSector + i, sector)) {
-                unreadableRun_ = 0;
-                continue;
+            if (!readOne(firstSector + i, sector)) {
+                std::memset(sector, 0, SectorBytes);
+                ++silent;
             }
-            std::memset(sector, 0, SectorBytes);
-            result = CdReadResult::Skipped;
-            if (++unreadableRun_ >= UnreadableSectorsBeforeGone || cdio_get_media_changed(cdio_.get()) == 1)
-                return CdReadResult::Gone;
         }
-        return result;
+        return silent;
     }
 
-    void openTray() override
+    // Paranoia holds on to the handle: let go before the handle goes.
+    void release()
     {
-        // Let go of the disc first: ejecting through our own handle would free it under paranoia.
-        releaseParanoia();
-        cdio_.reset();
-        if (cdio_eject_media_drive(device_.constData()) != DRIVER_OP_SUCCESS)
-            throw NumberedError(err::NotAvailable, "The drive's tray did not open.");
+        if (paranoia_) cdio_paranoia_free(paranoia_);
+        paranoia_ = nullptr;
+        if (drive_) cdio_cddap_close_no_free_cdio(drive_);
+        drive_ = nullptr;
     }
 
 private:
-    bool readSector(std::int32_t sector, std::int16_t* out)
+    bool readOne(std::int32_t sector, std::int16_t* out)
     {
         if (!paranoia_) {
             for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
-                if (cdio_read_audio_sectors(cdio_.get(), out, sector, 1) == DRIVER_OP_SUCCESS) {
+                if (cdio_read_audio_sectors(cdio_, out, sector, 1) == DRIVER_OP_SUCCESS) {
                     littleEndianToHost(out, CdValuesPerSector);
                     return true;
                 }
@@ -248,20 +199,85 @@ private:
         return paranoiaTroubles == 0;
     }
 
-    void releaseParanoia()
+    CdIo_t* cdio_;
+    cdrom_drive_t* drive_ = nullptr;
+    cdrom_paranoia_t* paranoia_ = nullptr;
+    std::int32_t nextSector_ = -1;
+};
+
+class CdImage final : public CdMedium {
+public:
+    CdImage(CdioHandle cdio, CdToc toc, CdReading reading, QByteArray dataPath, const struct stat& identity)
+        : cdio_(std::move(cdio)), toc_(std::move(toc)), sectors_(cdio_.get(), reading), dataPath_(std::move(dataPath)),
+          identity_(identity)
     {
-        if (paranoia_) cdio_paranoia_free(paranoia_);
-        paranoia_ = nullptr;
-        if (drive_) cdio_cddap_close_no_free_cdio(drive_);
-        drive_ = nullptr;
+    }
+
+    const CdToc& toc() const override { return toc_; }
+
+    CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out) override
+    {
+        if (!stillThere(firstSector + sectors)) return CdReadResult::Gone;
+        const int silent = sectors_.read(firstSector, sectors, out);
+        if (silent > 0 && !stillThere(firstSector + sectors)) return CdReadResult::Gone;
+        return silent > 0 ? CdReadResult::Skipped : CdReadResult::Ok;
+    }
+
+    // An image has no tray; ejecting an image handle would corrupt it.
+    void openTray() override {}
+
+private:
+    // The image is gone when its data file was removed, replaced or cut short.
+    bool stillThere(std::int32_t sectorsNeeded) const
+    {
+        struct stat now {};
+        return ::stat(dataPath_.constData(), &now) == 0 && now.st_dev == identity_.st_dev && now.st_ino == identity_.st_ino &&
+               now.st_size >= static_cast<off_t>(sectorsNeeded) * SectorBytes;
     }
 
     CdioHandle cdio_;
     CdToc toc_;
+    SectorReader sectors_;
+    QByteArray dataPath_;
+    struct stat identity_;
+};
+
+class CdDrive final : public CdMedium {
+public:
+    CdDrive(CdioHandle cdio, CdToc toc, QByteArray device)
+        : cdio_(std::move(cdio)), toc_(std::move(toc)), sectors_(cdio_.get(), CdReading::Paranoia), device_(std::move(device))
+    {
+    }
+
+    const CdToc& toc() const override { return toc_; }
+
+    CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out) override
+    {
+        if (!cdio_ || cdio_get_media_changed(cdio_.get()) == 1) return CdReadResult::Gone;
+        const int silent = sectors_.read(firstSector, sectors, out);
+        if (silent == 0) {
+            unreadableRun_ = 0;
+            return CdReadResult::Ok;
+        }
+        unreadableRun_ = silent == sectors ? unreadableRun_ + silent : 0;
+        if (unreadableRun_ >= UnreadableSectorsBeforeGone || cdio_get_media_changed(cdio_.get()) == 1) return CdReadResult::Gone;
+        return CdReadResult::Skipped;
+    }
+
+    void openTray() override
+    {
+        // Let go of the disc first: ejecting through our own handle would free it under paranoia.
+        sectors_.release();
+        cdio_.reset();
+        if (cdio_eject_media_drive(device_.constData()) != DRIVER_OP_SUCCESS)
+            throw NumberedError(err::NotAvailable, "The drive's tray did not open.");
+    }
+
+private:
+    CdioHandle cdio_;
+    CdToc toc_;
+    SectorReader sectors_;
     QByteArray device_;
-    cdrom_drive_t* drive_ = nullptr;
-    cdrom_paranoia_t* paranoia_ = nullptr;
-    std::int32_t nextSector_ = -1;
     int unreadableRun_ = 0;
 };
 
@@ -276,7 +292,7 @@ std::optional<driver_id_t> imageDriverFor(const QString& suffix)
 
 }  // namespace
 
-std::unique_ptr<CdMedium> openCdImage(const QString& path)
+std::unique_ptr<CdMedium> openCdImage(const QString& path, CdReading reading)
 {
     silenceLibcdio();
     const QFileInfo image(path);
@@ -300,7 +316,7 @@ std::unique_ptr<CdMedium> openCdImage(const QString& path)
     struct stat identity {};
     if (::stat(dataPath.constData(), &identity) != 0 || !S_ISREG(identity.st_mode)) badImage("The disc image's data file is not a file.");
     if (*driver == DRIVER_BINCUE && identity.st_size % SectorBytes != 0) badImage("The disc image's data file is cut short.");
-    return std::make_unique<CdImage>(std::move(cdio), *toc, std::move(dataPath), identity);
+    return std::make_unique<CdImage>(std::move(cdio), *toc, reading, std::move(dataPath), identity);
 }
 
 std::unique_ptr<CdMedium> openCdDrive(const QString& device)

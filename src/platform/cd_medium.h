@@ -62,8 +62,14 @@ public:
 // no disc in the drive DeviceNotOpen; a missing, short or unreadable image InvalidFilename.
 std::unique_ptr<CdMedium> openCdMedium();
 
+enum class CdReading {
+    Plain,     // one read per run of sectors, retried sector by sector when it fails
+    Paranoia,  // cdio-paranoia: overlapping reads checked against each other
+};
+
 // A disc image: .cue (its .bin must sit beside it with the same base name), .bin, .toc or .nrg.
-std::unique_ptr<CdMedium> openCdImage(const QString& path);
+// Images read plainly; paranoia on an image reads the same samples, only slower.
+std::unique_ptr<CdMedium> openCdImage(const QString& path, CdReading reading = CdReading::Plain);
 
 // A drive by its device name; read through cdio-paranoia.
 std::unique_ptr<CdMedium> openCdDrive(const QString& device);

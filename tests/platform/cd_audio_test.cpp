@@ -76,9 +76,12 @@ TEST_F(CdImageTest, TableOfContentsGivesTracksStartsAndLengthsToTheFrame)
     EXPECT_EQ(errorOf([&] { device->trackLengthMs(0); }), err::NotAvailable);
 }
 
-TEST_F(CdImageTest, ReadingFromTheStartGivesEveryTrackToneInPlaceUpToTheLeadOut)
+class CdReadingTest : public CdImageTest, public ::testing::WithParamInterface<CdReading> {};
+
+// Paranoia is how drives are read; on an image it must give the same samples.
+TEST_P(CdReadingTest, ReadingFromTheStartGivesEveryTrackToneInPlaceUpToTheLeadOut)
 {
-    const auto medium = openCdImage(image.cue);
+    const auto medium = openCdImage(image.cue, GetParam());
     CdReader reader(*medium);
     reader.seek(0);
     const std::int64_t total = static_cast<std::int64_t>(image.totalSectors) * CdSectorFrames;
@@ -98,6 +101,11 @@ TEST_F(CdImageTest, ReadingFromTheStartGivesEveryTrackToneInPlaceUpToTheLeadOut)
     EXPECT_EQ(mismatches, 0);
     EXPECT_FALSE(reader.mediumGone());
 }
+
+INSTANTIATE_TEST_SUITE_P(Readings, CdReadingTest, ::testing::Values(CdReading::Plain, CdReading::Paranoia),
+                         [](const ::testing::TestParamInfo<CdReading>& info) {
+                             return info.param == CdReading::Plain ? "Plain" : "Paranoia";
+                         });
 
 TEST_F(CdImageTest, ReadingATrackGivesItsTone)
 {
