@@ -1,7 +1,15 @@
+// Starts the player: one window, shown until it is closed.
+
+#include "window/cdplayer.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName("Mavo Cd Player");
+    QApplication::setDesktopFileName("cdplayer");
+    cdplayer window;
+    window.show();
+    return QApplication::exec();
 }

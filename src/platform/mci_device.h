@@ -47,7 +47,8 @@ public:
     virtual int tracks() const { return 1; }
     virtual std::int64_t trackStartMs(int track) const;
     virtual std::int64_t trackLengthMs(int track) const;
-    // Devices that have a tray open it; others raise NotAvailable.
+    // Devices that have a tray open it and close; others raise NotAvailable.
+    virtual bool canEject() const { return false; }
     virtual void eject();
 };
 

@@ -1,7 +1,10 @@
 #pragma once
 // The private sound server that ./test starts: tests that need it fail when it is missing.
 
+#include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 namespace testsupport {
 
@@ -10,5 +13,24 @@ QString testSinkName();
 
 // True when the test server answers.
 bool soundServerAvailable();
+
+// The raw volume of each channel of the default sink (65536 is 100 %), read with pactl.
+std::vector<long> defaultSinkVolumes();
+void setDefaultSinkVolume(long raw);
+
+// How many clients the server has now.
+int serverClientCount();
+
+// Points this process at a server that is not there, for as long as it lives.
+class NoSoundServer {
+public:
+    NoSoundServer();
+    ~NoSoundServer();
+    NoSoundServer(const NoSoundServer&) = delete;
+    NoSoundServer& operator=(const NoSoundServer&) = delete;
+
+private:
+    QByteArray saved_;
+};
 
 }  // namespace testsupport

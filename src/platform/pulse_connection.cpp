@@ -1,0 +1,121 @@
+#include "platform/pulse_connection.h"
+
+#include "platform/numbered_error.h"
+
+#include <pulse/mainloop-api.h>
+#include <pulse/rtclock.h>
+#include <pulse/timeval.h>
+
+namespace platform {
+namespace {
+
+void signalLoop(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
+
+void onContextState(pa_context*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); }
+
+void onOperationState(pa_operation*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); }
+
+bool isFinal(pa_context_state_t state)
+{
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+}
+
+// A one-shot timer on the main loop that wakes the waiters at a deadline, so
+// that waiting with a timeout needs no polling. Made and freed with the lock held.
+class Alarm {
+public:
+    Alarm(pa_threaded_mainloop* loop, pa_context* context, std::chrono::milliseconds after)
+        : api_(pa_threaded_mainloop_get_api(loop)), loop_(loop)
+    {
+        const pa_usec_t when = pa_rtclock_now() + static_cast<pa_usec_t>(after.count()) * PA_USEC_PER_MSEC;
+        event_ = pa_context_rttime_new(context, when, &Alarm::ring, this);
+    }
+    ~Alarm()
+    {
+        if (event_) api_->time_free(event_);
+    }
+    Alarm(const Alarm&) = delete;
+    Alarm& operator=(const Alarm&) = delete;
+    bool rang() const { return rang_; }
+
+private:
+    static void ring(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
+    {
+        auto* alarm = static_cast<Alarm*>(self);
+        alarm->rang_ = true;
+        signalLoop(alarm->loop_);
+    }
+    pa_mainloop_api* api_;
+    pa_threaded_mainloop* loop_;
+    pa_time_event* event_ = nullptr;
+    bool rang_ = false;
+};
+
+}  // namespace
+
+PulseConnection::PulseConnection(const char* clientName, std::chrono::milliseconds timeout)
+{
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) throw NumberedError(err::DriverLoad);
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName);
+    if (!context_) {
+        pa_threaded_mainloop_free(loop_);
+        throw NumberedError(err::DriverLoad);
+    }
+    pa_context_set_state_callback(context_, onContextState, loop_);
+    bool ready = false;
+    if (pa_threaded_mainloop_start(loop_) >= 0) {
+        auto guard = lock();
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+            waitUntil([this] { return isFinal(pa_context_get_state(context_)); }, timeout);
+            ready = pa_context_get_state(context_) == PA_CONTEXT_READY;
+        }
+    }
+    if (!ready) {
+        close();
+        throw NumberedError(err::DriverLoad);
+    }
+}
+
+PulseConnection::~PulseConnection() { close(); }
+
+void PulseConnection::close()
+{
+    if (context_) {
+        {
+            auto guard = lock();
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        context_ = nullptr;
+    }
+    if (loop_) {
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+        loop_ = nullptr;
+    }
+}
+
+bool PulseConnection::connected() const { return pa_context_get_state(context_) == PA_CONTEXT_READY; }
+
+bool PulseConnection::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const
+{
+    Alarm alarm(loop_, context_, timeout);
+    while (!done() && !alarm.rang()) pa_threaded_mainloop_wait(loop_);
+    return done();
+}
+
+bool PulseConnection::await(pa_operation* op, std::chrono::milliseconds timeout) const
+{
+    if (!op) return false;
+    pa_operation_set_state_callback(op, onOperationState, loop_);
+    waitUntil([this, op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING || !connected(); }, timeout);
+    const bool completed = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
+    pa_operation_set_state_callback(op, nullptr, nullptr);
+    pa_operation_unref(op);
+    return completed;
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// One connection to the sound server: a PulseAudio threaded main loop and a
+// context on it. Streams and the mixer build on this.
+//
+// Every libpulse call on context(), and on anything made from it, needs the
+// lock: hold a Lock for as short a time as possible. Callbacks run on the
+// main loop's own thread with the lock already held.
+
+#include <pulse/context.h>
+#include <pulse/operation.h>
+#include <pulse/thread-mainloop.h>
+
+#include <chrono>
+#include <functional>
+
+namespace platform {
+
+class PulseConnection {
+public:
+    // Connects to the default server. With no server (or none answering within
+    // `timeout`) it raises DriverLoad; "Connection refused" comes back at once.
+    explicit PulseConnection(const char* clientName, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Holds the main loop's lock for its lifetime. Never hold it from inside a callback.
+    class Lock {
+    public:
+        explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* loop_;
+    };
+    [[nodiscard]] Lock lock() const { return Lock(loop_); }
+
+    pa_context* context() const { return context_; }
+    pa_threaded_mainloop* mainloop() const { return loop_; }
+
+    // True while the context is connected. Call with the lock held.
+    bool connected() const;
+
+    // Wakes a thread waiting in waitUntil(); safe from callbacks.
+    void signal() const { pa_threaded_mainloop_signal(loop_, 0); }
+
+    // With the lock held: waits until `done()` is true or `timeout` passes,
+    // releasing the lock while it sleeps. Callbacks that change what `done`
+    // looks at must call signal(). Returns done().
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
+
+    // With the lock held: waits for an operation to finish (its own callback
+    // has run by then), cancelling it after `timeout`. Takes ownership of `op`.
+    // Returns true when it completed; false for a null op, a timeout or a lost server.
+    bool await(pa_operation* op, std::chrono::milliseconds timeout = std::chrono::seconds(2)) const;
+
+private:
+    void close();
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+// The media control's events and the window's Stop button.
+
+#include "window/cdplayer.h"
+
+#include "platform/application.h"
+#include "platform/error_modes.h"
+#include "platform/numbered_error.h"
+#include "platform/time_format.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using platform::False16;
+using platform::Ignore;
+using platform::IgnoreTest;
+
+void cdplayer::mmControl1_PlayClick(Bool16& Cancel)
+{
+    (void)Cancel;
+    if (state.IsCD) {
+        txtTimeRun->setText("[0]  00:00");
+        if (MMControl1->Track() <= 1) MMControl1->setTrack(1);
+        ShowTrackInList(MMControl1->Track());
+        state.CurrentTrack = platform::ToInt16(platform::TextValue(cboTrack->currentText()));
+        CD_ShowTrackInfo();
+        MMControl1->setUpdateInterval(1000);
+        cboTrack->setEnabled(false);
+    } else {
+        MMControl1->setUpdateInterval(50);
+    }
+    MMControl1->setCommand("play");
+}
+
+void cdplayer::mmControl1_PauseClick(Bool16& Cancel)
+{
+    (void)Cancel;
+    MMControl1->setUpdateInterval(0);
+}
+
+void cdplayer::mmControl1_StopClick(Bool16& Cancel)
+{
+    (void)Cancel;
+    Ignore([&] { MMControl1->setUpdateInterval(0); });
+    if (IgnoreTest([&] { return state.IsCD != 0; })) {
+        Ignore([&] { lblDurationValue->setText(""); });
+        Ignore([&] { ShowTrackInList(1); });
+        Ignore([&] { txtTimeRun->hide(); });
+        Ignore([&] { MMControl1->setCommand("pause"); });
+        Ignore([&] { MMControl1->setTo(MMControl1->Start()); });
+        Ignore([&] { MMControl1->setCommand("Seek"); });
+        Ignore([&] { MMControl1->setCommand("close"); });
+    } else {
+        Ignore([&] { MMControl1->setCommand("CLOSE"); });
+        Ignore([&] { MMControl1->setEnabled(true); });
+        Ignore([&] { MMControl1->setCommand("STOP"); });
+        platform::EndApplication();
+    }
+    Ignore([&] {
+        Bool16 full = platform::True16;
+        ResetPanel(full);
+    });
+    Ignore([&] { state.IsCD = False16; });
+    Ignore([&] { state.IsWave = False16; });
+    Ignore([&] { state.IsMidi = False16; });
+}
+
+void cdplayer::cmdStop_Click()
+{
+    if (state.IsCD || state.IsWave || state.IsMidi) {
+        Bool16 cancel = False16;
+        mmControl1_StopClick(cancel);
+    }
+}
+
+void cdplayer::mmControl1_EjectClick(Bool16& Cancel)
+{
+    (void)Cancel;
+    platform::OnErrorGoTo(
+        [&] {
+            MMControl1->setUpdateInterval(0);
+            MMControl1->setCommand("Eject");
+            MMControl1->setCommand("Close");
+        },
+        [&] { ShowMciError(); });
+}
+
+void cdplayer::mmControl1_NextCompleted(std::int32_t ErrorCode)
+{
+    (void)ErrorCode;
+    if (state.IsCD) {
+        ShowTrackInList(platform::ToInt16(MMControl1->Track()));
+        CD_ShowTrackInfo();
+        txtTimeRun->setText("[0]  00:00");
+    }
+    MMControl1->setUpdateInterval(1000);
+}
+
+void cdplayer::mmControl1_PrevCompleted(std::int32_t ErrorCode)
+{
+    (void)ErrorCode;
+    QString readout;
+    if (state.IsCD) {
+        ShowTrackInList(platform::ToInt16(MMControl1->Track()));
+        CD_ShowTrackInfo();
+        readout = "[0]  00:00";
+    } else {
+        MMControl1->setTo(MMControl1->Start());
+        MMControl1->setCommand("Seek");
+        readout = "    " + QStringLiteral("00:00");
+    }
+    txtTimeRun->setText(readout);
+    MMControl1->setUpdateInterval(1000);
+}
+
+void cdplayer::MMControl1_StatusUpdate()
+{
+    if (state.IsCD) {
+        const int k = MMControl1->Position() & 0xFF;
+        if (state.CurrentTrack != k) {
+            ShowTrackInList(k);
+            state.CurrentTrack = platform::ToInt16(platform::TextValue(cboTrack->currentText()));
+            CD_ShowTrackInfo();
+        }
+        CD_ShowPosition();
+    } else {
+        FILE_ShowPosition();
+    }
+}
+
+void cdplayer::mmControl1_Failure(int errorNumber)
+{
+    // The device went away under us (or a button's own action failed): stop
+    // the read-out ticking against it and say why.
+    if (!MMControl1->isOpen()) Ignore([&] { MMControl1->setUpdateInterval(0); });
+    platform::OnErrorGoTo([&] { throw platform::NumberedError(errorNumber); }, [&] { ShowMciError(); });
+}
