@@ -85,6 +85,7 @@ public:
     std::int64_t trackLengthMs(int track) const override { return cdFramesToMs(trackOf(track).sectors); }
 
     // A drive's tray opens; an image has none. Either way the device closes.
+    bool canEject() const override { return true; }
     void eject() override
     {
         requireOpen();
