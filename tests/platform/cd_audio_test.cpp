@@ -12,11 +12,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <cdio/cdio.h>
 #include <cdio/memory.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 using namespace platform;
@@ -268,6 +271,24 @@ TEST_F(CdImageTest, OpenAndEjectTouchTheDriveOffTheWindowThread)
     EXPECT_EQ(device->mode(), MciMode::NotOpen);
     EXPECT_EQ(errorOf([&] { device->play(); }), err::DeviceNotOpen);
     EXPECT_EQ(errorOf([&] { device->tracks(); }), err::DeviceNotOpen);
+}
+
+TEST_F(CdImageTest, WhileTheDriveSpinsUpTheWindowThreadKeepsRunningEvents)
+{
+    // The "drive" answers only once the window's thread has run a timer: a blocked
+    // window thread would leave it waiting, and the open would fail.
+    std::promise<void> windowRan;
+    std::future<void> windowRanSeen = windowRan.get_future();
+    QTimer::singleShot(10, [&] { windowRan.set_value(); });
+    bool spunUp = false;
+    const auto device = openCdAudio(
+        [&] {
+            spunUp = windowRanSeen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            return openCdImage(image.cue);
+        },
+        {});
+    EXPECT_TRUE(spunUp);
+    EXPECT_EQ(device->tracks(), 3);
 }
 
 TEST_F(CdImageTest, EjectOnAnImageOnlyCloses)
