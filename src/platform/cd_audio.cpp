@@ -128,13 +128,15 @@ private:
         return std::min(playStartFrame_ + stream_->framesPlayed(), reader_->endFrame());
     }
 
-    // Silences the stream and keeps the place heard.
+    // Silences the stream and keeps the place heard. A read in progress on a slow
+    // drive is cut short, so the reset does not wait for the drive.
     void halt()
     {
         if (!streaming_) return;
         stoppedFrame_ = heardFrame();
+        streaming_.store(false, std::memory_order_release);  // from here on, the stream's news is stale
+        reader_->interrupt();
         stream_->reset();
-        streaming_ = false;
     }
 
     // Comes from the stream's own thread.

@@ -147,8 +147,9 @@ public:
     SectorReader& operator=(const SectorReader&) = delete;
 
     // Reads sectors into host-order samples; a sector that stays unreadable after
-    // retries comes back silent. Returns how many sectors fell silent.
-    int read(std::int32_t firstSector, int sectors, std::int16_t* out)
+    // retries comes back silent. Returns how many sectors fell silent, or nothing
+    // when `stop` cut the reading short.
+    std::optional<int> read(std::int32_t firstSector, int sectors, std::int16_t* out, const std::atomic<bool>& stop)
     {
         if (!paranoia_ && cdio_read_audio_sectors(cdio_, out, firstSector, static_cast<unsigned>(sectors)) == DRIVER_OP_SUCCESS) {
             littleEndianToHost(out, static_cast<std::size_t>(sectors) * CdValuesPerSector);
@@ -157,6 +158,7 @@ public:
         // Go sector by sector so that only the bad ones fall silent.
         int silent = 0;
         for (int i = 0; i < sectors; ++i) {
+            if (stop.load(std::memory_order_relaxed)) return std::nullopt;
             std::int16_t* sector = out + static_cast<std::ptrdiff_t>(i) * CdValuesPerSector;
             if (!readOne(firstSector + i, sector)) {
                 std::memset(sector, 0, SectorBytes);
@@ -215,12 +217,13 @@ public:
 
     const CdToc& toc() const override { return toc_; }
 
-    CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out) override
+    CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out, const std::atomic<bool>& stop) override
     {
         if (!stillThere(firstSector + sectors)) return CdReadResult::Gone;
-        const int silent = sectors_.read(firstSector, sectors, out);
-        if (silent > 0 && !stillThere(firstSector + sectors)) return CdReadResult::Gone;
-        return silent > 0 ? CdReadResult::Skipped : CdReadResult::Ok;
+        const std::optional<int> silent = sectors_.read(firstSector, sectors, out, stop);
+        if (!silent) return CdReadResult::Stopped;
+        if (*silent > 0 && !stillThere(firstSector + sectors)) return CdReadResult::Gone;
+        return *silent > 0 ? CdReadResult::Skipped : CdReadResult::Ok;
     }
 
     // An image has no tray; ejecting an image handle would corrupt it.
@@ -251,15 +254,16 @@ public:
 
     const CdToc& toc() const override { return toc_; }
 
-    CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out) override
+    CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out, const std::atomic<bool>& stop) override
     {
         if (!cdio_ || cdio_get_media_changed(cdio_.get()) == 1) return CdReadResult::Gone;
-        const int silent = sectors_.read(firstSector, sectors, out);
-        if (silent == 0) {
+        const std::optional<int> silent = sectors_.read(firstSector, sectors, out, stop);
+        if (!silent) return CdReadResult::Stopped;
+        if (*silent == 0) {
             unreadableRun_ = 0;
             return CdReadResult::Ok;
         }
-        unreadableRun_ = silent == sectors ? unreadableRun_ + silent : 0;
+        unreadableRun_ = *silent == sectors ? unreadableRun_ + *silent : 0;
         if (unreadableRun_ >= UnreadableSectorsBeforeGone || cdio_get_media_changed(cdio_.get()) == 1) return CdReadResult::Gone;
         return CdReadResult::Skipped;
     }

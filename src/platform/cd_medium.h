@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +40,7 @@ enum class CdReadResult {
     Ok,
     Skipped,  // some sectors stayed unreadable after retries and came back silent
     Gone,     // the disc or the image is no longer there
+    Stopped,  // the caller asked to stop; what was not read is undefined
 };
 
 class CdMedium {
@@ -49,8 +51,9 @@ public:
 
     // Reads `sectors` whole audio sectors from `firstSector` into `out` as interleaved
     // stereo samples in host byte order (sectors * CdValuesPerSector values). A bad
-    // sector is retried, then comes back silent. Called on one reader thread at a time.
-    virtual CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out) = 0;
+    // sector is retried, then comes back silent. Called on one reader thread at a time;
+    // a slow read gives up between sectors once `stop` is set.
+    virtual CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out, const std::atomic<bool>& stop) = 0;
 
     // A drive opens its tray and lets the disc go; the medium is unusable afterwards.
     // An image has no tray: this does nothing. May block.

@@ -20,13 +20,14 @@ void CdReader::seek(std::int64_t frame)
     endFrame_ = std::max(nextFrame_, static_cast<std::int64_t>(toc.audioRunEnd(sector)) * CdFramesPerSector);
     bufferSectors_ = 0;
     gone_.store(false, std::memory_order_release);
+    interrupted_.store(false, std::memory_order_relaxed);
 }
 
 std::size_t CdReader::render(void* out, std::size_t frames)
 {
     auto* samples = static_cast<std::int16_t*>(out);
     std::size_t written = 0;
-    while (written < frames && nextFrame_ < endFrame_ && !mediumGone()) {
+    while (written < frames && nextFrame_ < endFrame_ && !mediumGone() && !interrupted_.load(std::memory_order_relaxed)) {
         const auto sector = static_cast<std::int32_t>(nextFrame_ / CdFramesPerSector);
         if ((sector < bufferSector_ || sector >= bufferSector_ + bufferSectors_) && !fillBuffer(sector)) break;
         const std::int64_t bufferFrame = nextFrame_ - static_cast<std::int64_t>(bufferSector_) * CdFramesPerSector;
@@ -46,9 +47,15 @@ bool CdReader::fillBuffer(std::int32_t sector)
     const int count = std::min(SectorsPerRead, endSector - sector);
     bufferSectors_ = 0;
     // A skipped sector comes back silent and playback goes on; only a vanished disc stops it.
-    if (medium_.readAudio(sector, count, buffer_.data()) == CdReadResult::Gone) {
+    switch (medium_.readAudio(sector, count, buffer_.data(), interrupted_)) {
+    case CdReadResult::Gone:
         gone_.store(true, std::memory_order_release);
         return false;
+    case CdReadResult::Stopped:
+        return false;
+    case CdReadResult::Ok:
+    case CdReadResult::Skipped:
+        break;
     }
     bufferSector_ = sector;
     bufferSectors_ = count;

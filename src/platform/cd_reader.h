@@ -28,6 +28,11 @@ public:
     // True once the disc or image vanished under a render; cleared by seek.
     bool mediumGone() const { return gone_.load(std::memory_order_acquire); }
 
+    // From any thread: a render busy on a slow drive returns soon, short. Call it
+    // before resetting the stream, so that the reset need not wait for the drive.
+    // Cleared by seek.
+    void interrupt() { interrupted_.store(true, std::memory_order_relaxed); }
+
 private:
     bool fillBuffer(std::int32_t sector);
 
@@ -38,6 +43,7 @@ private:
     std::int64_t nextFrame_ = 0;
     std::int64_t endFrame_ = 0;
     std::atomic<bool> gone_{false};
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace platform

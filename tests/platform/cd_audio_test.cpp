@@ -142,6 +142,19 @@ TEST_F(CdImageTest, ReaderStopsWhenTheImageVanishes)
     EXPECT_LT(more, 588u * 20);
 }
 
+TEST_F(CdImageTest, AnInterruptedReaderRendersNothingUntilTheNextSeek)
+{
+    const auto medium = openCdImage(image.cue, CdReading::Paranoia);
+    CdReader reader(*medium);
+    reader.seek(0);
+    std::vector<std::int16_t> block(2 * 588);
+    reader.interrupt();
+    EXPECT_EQ(reader.render(block.data(), 588), 0u);
+    EXPECT_FALSE(reader.mediumGone());
+    reader.seek(0);
+    EXPECT_EQ(reader.render(block.data(), 588), 588u);
+}
+
 TEST_F(CdImageTest, SeekMovesToTheFrameAndStops)
 {
     ScopedEnv source("CDPLAYER_CD_DEVICE", image.cue);
@@ -237,7 +250,10 @@ public:
     {
     }
     const CdToc& toc() const override { return disc_->toc(); }
-    CdReadResult readAudio(std::int32_t first, int sectors, std::int16_t* out) override { return disc_->readAudio(first, sectors, out); }
+    CdReadResult readAudio(std::int32_t first, int sectors, std::int16_t* out, const std::atomic<bool>& stop) override
+    {
+        return disc_->readAudio(first, sectors, out, stop);
+    }
     void openTray() override
     {
         ++trayOpenings_;
