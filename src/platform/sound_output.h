@@ -40,6 +40,8 @@ public:
     // it raises DriverLoad at once. `notify` gets Ended once the last frame
     // has been heard, and Failed(InvalidDeviceId) when the server goes away.
     SoundStream(const AudioFormat& format, AudioSource& source, DeviceNotifier notify);
+    // Whether a stream of this format can exist at all (rate and channel count in range).
+    static bool supports(const AudioFormat& format);
     ~SoundStream();  // stops the feeder and frees the stream at once
     SoundStream(const SoundStream&) = delete;
     SoundStream& operator=(const SoundStream&) = delete;
@@ -53,7 +55,8 @@ public:
     // so the caller may reposition the source, then start() again.
     void reset();
 
-    // Frames heard since the last start(), the stream's latency taken off.
+    // Frames heard since the last start(), the stream's latency taken off;
+    // 0 after reset(). Lock-free: reads what the server's thread last published.
     std::int64_t framesPlayed() const;
 
     // Per-channel gain, 0..65535 each, left in the low 16 bits: read before each

@@ -1,32 +1,31 @@
 #include "platform/wave_out.h"
 
-#include "platform/mixer.h"
-
 namespace platform {
-
 namespace {
-std::atomic<std::uint32_t>& value()
+
+std::atomic<std::uint32_t>& volumeOfDevice0()
 {
-    static std::atomic<std::uint32_t> v{0xFFFFFFFFu};
-    return v;
+    static std::atomic<std::uint32_t> volume{0xFFFFFFFFu};
+    return volume;
 }
+
 }  // namespace
 
-unsigned waveOutGetVolume(std::uint32_t device, std::uint32_t* volume)
+unsigned waveOutGetVolume(int device, std::uint32_t* volume)
 {
-    if (device != 0) return MMSYSERR_BADDEVICEID;
-    if (!volume) return MMSYSERR_INVALPARAM;
-    *volume = value().load();
-    return MMSYSERR_NOERROR;
+    if (device != 0) return WaveOutBadDeviceId;
+    if (!volume) return WaveOutInvalidParam;
+    *volume = volumeOfDevice0().load();
+    return WaveOutNoError;
 }
 
-unsigned waveOutSetVolume(std::uint32_t device, std::uint32_t volume)
+unsigned waveOutSetVolume(int device, std::uint32_t volume)
 {
-    if (device != 0) return MMSYSERR_BADDEVICEID;
-    value().store(volume);
-    return MMSYSERR_NOERROR;
+    if (device != 0) return WaveOutBadDeviceId;
+    volumeOfDevice0().store(volume);
+    return WaveOutNoError;
 }
 
-const std::atomic<std::uint32_t>& waveOutVolume() { return value(); }
+const std::atomic<std::uint32_t>& waveOutVolume() { return volumeOfDevice0(); }
 
 }  // namespace platform

@@ -1,18 +1,22 @@
 #pragma once
-// The volume of wave output device 0: one 32-bit value, the left channel in
-// the low 16 bits and the right in the high 16 bits, each 0 (silent) to 65535
-// (full). It starts at full and is kept for the whole run; wave playback
-// follows it at once.
-//
-// Both functions return 0 on success and a non-zero code for any other device.
+// The wave output volume: one 32-bit value for output device 0, the left
+// channel in the low 16 bits and the right in the high 16 bits, each 0..65535.
+// It starts at full volume and is kept for the whole run; WaveAudio streams
+// follow it at once as a linear gain of channel / 65535.
 
 #include <atomic>
 #include <cstdint>
 
 namespace platform {
 
-unsigned waveOutGetVolume(std::uint32_t device, std::uint32_t* volume);
-unsigned waveOutSetVolume(std::uint32_t device, std::uint32_t volume);
+inline constexpr unsigned WaveOutNoError = 0;
+inline constexpr unsigned WaveOutBadDeviceId = 2;    // there is no such output device
+inline constexpr unsigned WaveOutInvalidParam = 11;  // nowhere to put the value
+
+// Return WaveOutNoError, WaveOutBadDeviceId for any device but 0, or
+// WaveOutInvalidParam for a null `volume`.
+unsigned waveOutGetVolume(int device, std::uint32_t* volume);
+unsigned waveOutSetVolume(int device, std::uint32_t volume);
 
 // The value itself, for streams to follow.
 const std::atomic<std::uint32_t>& waveOutVolume();

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts the real player under Xvfb, checks its title and size, saves a
+# screenshot and leaves through File > Exit as a user would.
+set -euo pipefail
+binary=${1:?path to cdplayer}
+out=${2:-$(pwd)}
+
+# Xvfb picks a free display and writes its number once it is ready.
+ready=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do [[ -s "$ready" ]] && break; sleep 0.1; done
+display=:$(head -1 "$ready")
+rm -f "$ready"
+player=""
+cleanup() {
+  [[ -n "$player" ]] && kill "$player" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; exit 1; }
+
+env -u QT_QPA_PLATFORM "$binary" &
+player=$!
+window=""
+for _ in $(seq 1 100); do
+  window=$(xdotool search --onlyvisible --name '^Mavo Cd Player 1\.0 $' 2>/dev/null | head -1) && [[ -n "$window" ]] && break
+  sleep 0.1
+done
+[[ -n "$window" ]] || { echo "FAIL: no window titled 'Mavo Cd Player 1.0 '"; exit 1; }
+
+title=$(xdotool getwindowname "$window")
+[[ "$title" == "Mavo Cd Player 1.0 " ]] || { echo "FAIL: title is '$title'"; exit 1; }
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+echo "window at $X,$Y size ${WIDTH}x$HEIGHT"
+[[ "$WIDTH" == 342 ]] || { echo "FAIL: width $WIDTH, expected 342"; exit 1; }
+# The client area is 239 pixels high below the menu bar.
+(( HEIGHT > 239 && HEIGHT < 239 + 40 )) || { echo "FAIL: height $HEIGHT"; exit 1; }
+[[ "$X" == 0 && "$Y" == 0 ]] || { echo "FAIL: window not at the top-left corner"; exit 1; }
+
+import -window root "$out/smoke.png"
+[[ -s "$out/smoke.png" ]] || { echo "FAIL: no screenshot"; exit 1; }
+
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --window "$window" alt+f
+sleep 0.3
+xdotool key --window "$window" e 2>/dev/null || true
+for _ in $(seq 1 50); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$player" 2>/dev/null; then echo "FAIL: File > Exit did not end the player"; exit 1; fi
+wait "$player" || { echo "FAIL: the player exited with an error"; exit 1; }
+player=""
+echo "smoke test passed; screenshot in $out/smoke.png"
