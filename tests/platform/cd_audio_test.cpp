@@ -5,6 +5,7 @@
 #include "platform/numbered_error.h"
 #include "platform/time_format.h"
 #include "support/cd_image.h"
+#include "support/private_sound_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,6 @@ int errorOf(const std::function<void()>& action)
     return 0;
 }
 
-// What the disc holds at a frame: a track's tone, or the silence padding it to whole sectors.
-std::int16_t expectedSample(const CdImage& image, const std::vector<CdImageTrack>& tracks, std::int64_t frame)
-{
-    for (std::size_t t = tracks.size(); t-- > 0;) {
-        const std::int64_t start = static_cast<std::int64_t>(image.startSectors[t]) * CdSectorFrames;
-        if (frame >= start) return frame - start < tracks[t].samples ? cdToneSample(tracks[t].frequencyHz, frame - start) : 0;
-    }
-    return 0;
-}
-
 class CdImageTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -56,7 +47,7 @@ protected:
 
 TEST_F(CdImageTest, TableOfContentsGivesTracksStartsAndLengthsToTheFrame)
 {
-    ScopedEnv source("CDPLAYER_CD_DEVICE", image.cue);
+    ScopedEnv source("CDPLAYER_CD_DEVICE", QFile::encodeName(image.cue));
     const auto device = openCdAudio({});
 
     ASSERT_EQ(device->tracks(), 3);
@@ -96,7 +87,7 @@ TEST_P(CdReadingTest, ReadingFromTheStartGivesEveryTrackToneInPlaceUpToTheLeadOu
     std::int64_t mismatches = 0;
     for (std::size_t got; (got = reader.render(block.data(), 999)) > 0; frame += static_cast<std::int64_t>(got)) {
         for (std::size_t i = 0; i < got; ++i) {
-            const std::int16_t want = expectedSample(image, tracks, frame + static_cast<std::int64_t>(i));
+            const std::int16_t want = image.sampleAt(frame + static_cast<std::int64_t>(i));
             mismatches += block[2 * i] != want || block[2 * i + 1] != want;
         }
     }
@@ -157,7 +148,7 @@ TEST_F(CdImageTest, AnInterruptedReaderRendersNothingUntilTheNextSeek)
 
 TEST_F(CdImageTest, SeekMovesToTheFrameAndStops)
 {
-    ScopedEnv source("CDPLAYER_CD_DEVICE", image.cue);
+    ScopedEnv source("CDPLAYER_CD_DEVICE", QFile::encodeName(image.cue));
     const auto device = openCdAudio({});
     EXPECT_EQ(device->positionMs(), 0);
 
@@ -182,7 +173,7 @@ TEST(CdDataTrack, PlayingADataTrackIsNotAvailable)
     TempDir dir;
     const std::vector<CdImageTrack> tracks = {{0, 588 * 100, false}, {440.0, 588 * 75}};
     const CdImage image = writeCdImage(dir.root(), "mixed", tracks);
-    ScopedEnv source("CDPLAYER_CD_DEVICE", image.cue);
+    ScopedEnv source("CDPLAYER_CD_DEVICE", QFile::encodeName(image.cue));
     const auto device = openCdAudio({});
     ASSERT_EQ(device->tracks(), 2);
 
@@ -210,7 +201,7 @@ class CdSourceErrors : public ::testing::TestWithParam<BrokenCase> {};
 TEST_P(CdSourceErrors, OpenRaisesTheErrorThatTellsWhy)
 {
     TempDir dir;
-    ScopedEnv source("CDPLAYER_CD_DEVICE", GetParam().setting(dir.root()));
+    ScopedEnv source("CDPLAYER_CD_DEVICE", QFile::encodeName(GetParam().setting(dir.root())));
     EXPECT_EQ(errorOf([] { openCdAudio({}); }), GetParam().error);
 }
 
@@ -236,7 +227,8 @@ TEST(CdNoDrive, WithoutSettingOrDriveTheDriverCannotLoad)
 {
     std::unique_ptr<char, decltype(&cdio_free)> drive(cdio_get_default_device(nullptr), &cdio_free);
     if (drive) GTEST_SKIP() << "this machine has a CD drive: " << drive.get();
-    ScopedEnv source("CDPLAYER_CD_DEVICE", QString());
+    ScopedEnv source("CDPLAYER_CD_DEVICE", "");
+    qunsetenv("CDPLAYER_CD_DEVICE");
     EXPECT_EQ(errorOf([] { openCdAudio({}); }), err::DriverLoad);
     EXPECT_EQ(errorOf([] { openMciDevice("CDAudio", "", {}); }), err::DriverLoad);
 }
@@ -309,7 +301,7 @@ TEST_F(CdImageTest, WhileTheDriveSpinsUpTheWindowThreadKeepsRunningEvents)
 
 TEST_F(CdImageTest, EjectOnAnImageOnlyCloses)
 {
-    ScopedEnv source("CDPLAYER_CD_DEVICE", image.cue);
+    ScopedEnv source("CDPLAYER_CD_DEVICE", QFile::encodeName(image.cue));
     auto device = openCdAudio({});
     device->eject();
     EXPECT_EQ(device->mode(), MciMode::NotOpen);

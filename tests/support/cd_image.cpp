@@ -62,9 +62,30 @@ std::int16_t cdToneSample(double frequencyHz, std::int64_t frame)
     return static_cast<std::int16_t>(std::lround(ToneAmplitude * std::sin(2.0 * std::numbers::pi * frequencyHz * frame / 44100.0)));
 }
 
+std::int16_t CdImage::sampleAt(std::int64_t frame) const
+{
+    for (std::size_t t = tracks.size(); t-- > 0;) {
+        const std::int64_t start = static_cast<std::int64_t>(startSectors[t]) * CdSectorFrames;
+        if (frame >= start) return frame - start < tracks[t].samples && tracks[t].audio ? cdToneSample(tracks[t].frequencyHz, frame - start) : 0;
+    }
+    return 0;
+}
+
+std::vector<std::int16_t> CdImage::samples(std::int64_t fromFrame, std::int64_t frames) const
+{
+    std::vector<std::int16_t> out;
+    out.reserve(static_cast<std::size_t>(frames) * 2);
+    for (std::int64_t f = fromFrame; f < fromFrame + frames; ++f) {
+        out.push_back(sampleAt(f));
+        out.push_back(sampleAt(f));
+    }
+    return out;
+}
+
 CdImage writeCdImage(const QString& dir, const QString& name, const std::vector<CdImageTrack>& tracks)
 {
     CdImage image;
+    image.tracks = tracks;
     image.cue = QDir(dir).filePath(name + ".cue");
     image.bin = QDir(dir).filePath(name + ".bin");
     const QByteArray data = binData(tracks, image.startSectors);
@@ -100,24 +121,6 @@ QString writeBrokenCdImage(const QString& dir, BrokenCdImage kind)
         break;
     }
     return image.cue;
-}
-
-ScopedEnv::ScopedEnv(const char* name, const QString& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-{
-    if (value.isNull()) {
-        qunsetenv(name);
-    } else {
-        qputenv(name, value.toLocal8Bit());
-    }
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (had_) {
-        qputenv(name_, old_);
-    } else {
-        qunsetenv(name_);
-    }
 }
 
 }  // namespace testsupport

@@ -2,7 +2,6 @@
 // Writes BIN/CUE disc images for the CD tests: raw CD-DA (44.1 kHz, s16 little-endian,
 // stereo), one sine tone per track, each track padded with silence to whole sectors.
 
-#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -19,8 +18,15 @@ struct CdImageTrack {
 struct CdImage {
     QString cue;
     QString bin;
+    std::vector<CdImageTrack> tracks;
     std::vector<std::int32_t> startSectors;  // one per track
     std::int32_t totalSectors = 0;
+
+    std::int64_t startFrame(int track) const { return static_cast<std::int64_t>(startSectors[track - 1]) * 588; }
+    // What the disc holds at a stereo frame: a track's tone, or the silence padding it to whole sectors.
+    std::int16_t sampleAt(std::int64_t frame) const;
+    // Interleaved stereo samples of a run of frames, as a drive would read them.
+    std::vector<std::int16_t> samples(std::int64_t fromFrame, std::int64_t frames) const;
 };
 
 inline constexpr int CdSectorBytes = 2352;
@@ -43,19 +49,5 @@ enum class BrokenCdImage {
 
 // Writes a broken image (from threeToneTracks) and returns its cue's path.
 QString writeBrokenCdImage(const QString& dir, BrokenCdImage kind);
-
-// Sets an environment variable (a null value unsets it) for one scope and restores it after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QString& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 }  // namespace testsupport
