@@ -24,6 +24,12 @@ public:
     {
     }
 
+    // The stream stops its feeder on the way out; a read on a slow drive must not hold it up.
+    ~CdAudio() override
+    {
+        if (reader_) reader_->interrupt();
+    }
+
     MciMode mode() const override { return mode_.load(); }
 
     std::int64_t lengthMs() const override { return cdFramesToMs(toc().leadoutSector); }
