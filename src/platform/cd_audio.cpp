@@ -52,10 +52,11 @@ public:
         const std::int64_t from = stoppedFrame_.load();
         const int track = toc().trackAt(static_cast<std::int32_t>(from / CdFramesPerSector));
         if (track > 0 && !toc().tracks[track - 1].audio) throw NumberedError(err::NotAvailable, "A data track cannot be played.");
-        if (!stream_) {
+        if (stream_) {
+            stream_->reset();
+        } else {
             stream_ = std::make_unique<SoundStream>(AudioFormat{}, *reader_, [this](DeviceEvent e, int n) { onStreamEvent(e, n); });
         }
-        stream_->reset();
         reader_->seek(from);
         playStartFrame_ = from;
         streaming_ = true;
@@ -181,6 +182,7 @@ std::unique_ptr<MciDevice> openCdAudio(const CdMediumOpener& openMedium, DeviceN
 {
     std::unique_ptr<CdMedium> medium;
     callOffThread([&] { medium = openMedium(); });
+    if (!medium || medium->toc().tracks.empty()) throw NumberedError(err::DeviceNotOpen, "The disc has no tracks.");
     return std::make_unique<CdAudio>(std::move(medium), std::move(notify));
 }
 
