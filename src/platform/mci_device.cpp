@@ -1,5 +1,6 @@
 #include "platform/mci_device.h"
 
+#include "platform/cd_audio.h"
 #include "platform/numbered_error.h"
 #include "platform/wave_audio.h"
 
@@ -23,6 +24,8 @@ std::unique_ptr<MciDevice> openMciDevice(const QString& deviceType, const QStrin
 {
     const QString type = deviceType.toLower();
     if (type == QLatin1String("waveaudio")) return openWaveAudio(fileName, std::move(notify));
+    // A CD is not a file: the disc comes from the drive or the image that the platform names.
+    if (type == QLatin1String("cdaudio")) return openCdAudio(std::move(notify));
     throw NumberedError(err::DeviceNotOpen);
 }
 
