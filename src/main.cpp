@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Mavo Cd Player");
-    QApplication::setDesktopFileName("cdplayer");
+    QApplication::setDesktopFileName(CDPLAYER_APP_ID);
     cdplayer window;
     window.show();
     return QApplication::exec();
