@@ -9,9 +9,10 @@ scale=${3:-1}
 shot=$out/smoke.png
 (( scale == 1 )) || shot=$out/smoke-${scale}x.png
 
-# Xvfb picks a free display and writes its number once it is ready.
+# Xvfb picks a free display and writes its number once it is ready. Without -noreset it would
+# reset when the first client (xdpyinfo below) leaves and turn the player away meanwhile.
 ready=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 1 100); do [[ -s "$ready" ]] && break; sleep 0.1; done
 display=:$(head -1 "$ready")
@@ -20,6 +21,7 @@ player=""
 cleanup() {
   [[ -n "$player" ]] && kill "$player" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true  # gone, display and all, before the next test starts its own
 }
 trap cleanup EXIT
 export DISPLAY=$display
