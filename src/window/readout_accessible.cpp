@@ -27,6 +27,7 @@ public:
         return s;
     }
 
+    using QAccessibleWidget::text;  // the name and description, beside the characters below
     QString text(int startOffset, int endOffset) const override
     {
         return caption().mid(startOffset, endOffset - startOffset);

@@ -108,6 +108,7 @@ class Session:
         address = bus.stdout.readline().strip()
         check(address, "the session bus did not start")
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)  # the accessibility bus is the one this session bus starts
 
     def start_player(self):
         env = dict(os.environ)

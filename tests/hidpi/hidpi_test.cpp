@@ -33,16 +33,16 @@ protected:
         ASSERT_DOUBLE_EQ(w.devicePixelRatio(), Density) << "QT_SCALE_FACTOR=2 did not reach the window";
     }
 
-    // The CD panel with every read-out shown at its widest.
+    // The CD panel with every read-out shown.
     void showEveryReadout()
     {
         w.state.IsCD = platform::True16;
         Bool16 full = platform::False16;
         w.ResetPanel(full);
-        w.lblDevice->setText("SEQUENCER");
-        w.lblDurationValue->setText("99:59");
-        w.lblTotalTrack->setText("Total tracks: 99");
-        w.txtTimeRun->setText("[99]  99:59");
+        w.lblDevice->setText("CD Player");
+        w.lblDurationValue->setText("74:59");
+        w.lblTotalTrack->setText("Total tracks:  99");
+        w.txtTimeRun->setText("[99]  74:59");
         w.txtTimeRun->show();
         w.cboTrack->addItem("99");
     }
@@ -126,8 +126,16 @@ TEST_F(HiDpi, NothingOverlapsAndEveryCaptionFits)
         EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width())
             << l->objectName().toStdString() << " cuts \"" << l->text().toStdString() << "\" short";
     }
-    const QFontMetrics time(w.txtTimeRun->font());
-    EXPECT_LE(time.horizontalAdvance(w.txtTimeRun->text()), w.txtTimeRun->width() - 4);  // inside its margins
+    // The widest texts the read-outs show: devices, lengths of files up to hours, CD times.
+    struct Texts { QWidget* readout; QStringList widest; int margins; };
+    for (const Texts& t : {Texts{w.lblDevice, {"CD Player", "WaveAudio", "Sequencer", "WAVEAUDIO", "SEQUENCER"}, 0},
+                           Texts{w.lblDurationValue, {"74:59", "9:59:59"}, 0},
+                           Texts{w.txtTimeRun, {"[99]  74:59", "[1]  1:14:59", "    9:59:59"}, 4}}) {  // 2 px a side
+        const QFontMetrics m(t.readout->font());
+        for (const QString& text : t.widest)
+            EXPECT_LE(m.horizontalAdvance(text), t.readout->width() - t.margins)
+                << t.readout->objectName().toStdString() << " cuts \"" << text.toStdString() << "\" short";
+    }
     for (QGroupBox* f : {w.Frame1, w.Frame2})
         EXPECT_LT(QFontMetrics(f->font()).horizontalAdvance(f->title()), f->width());
     for (QPushButton* b : {w.cmdVolDec, w.cmdVolInc}) {

@@ -20,7 +20,8 @@ namespace {
 
 using platform::MediaControl;
 
-// The window on screen and active, arranged for a CD with a device open: every button can be pressed.
+// The window on screen and active, arranged for a CD, with every button enabled at once (no single
+// state of the player enables them all) so that one walk covers them all.
 class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override
