@@ -2,51 +2,22 @@
 
 #include "platform/numbered_error.h"
 #include "platform/sound_output.h"
+#include "platform/wave_file.h"
 #include "platform/wave_out.h"
-
-#include <QFile>
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <type_traits>
-#include <vector>
 
 namespace platform {
 namespace {
 
-struct SndfileCloser {
-    void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
-
-bool isWav(const SF_INFO& info)
-{
-    const int major = info.format & SF_FORMAT_TYPEMASK;
-    return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
-}
-
-// Encodings finer than 16 bits are read as floats so that nothing is lost;
-// float files must be, as libsndfile reads them as zeros through shorts.
-SampleType sampleTypeFor(const SF_INFO& info)
-{
-    switch (info.format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE: return SampleType::Float32;
-    default: return SampleType::S16;
-    }
-}
-
 class WaveAudio final : public MciDevice, public AudioSource {
 public:
-    WaveAudio(SndfileHandle file, const SF_INFO& info, DeviceNotifier notify);
+    WaveAudio(WaveFile file, DeviceNotifier notify);
 
     MciMode mode() const override;
-    std::int64_t lengthMs() const override { return frameToMs(info_.frames); }
+    std::int64_t lengthMs() const override { return frameToMs(file_.frames()); }
     std::int64_t positionMs() const override { return frameToMs(positionFrame()); }
     void play() override;
     void pause() override;
@@ -54,12 +25,10 @@ public:
     void seek(std::int64_t ms) override;
 
 private:
-    std::size_t render(void* out, std::size_t frames) override;
-    template <typename Sample>
-    std::size_t readFrames(Sample* out, std::size_t frames);
+    std::size_t render(void* out, std::size_t frames) override { return file_.read(out, frames); }
 
-    std::int64_t frameToMs(std::int64_t frame) const { return std::llround(double(frame) * 1000.0 / info_.samplerate); }
-    std::int64_t msToFrame(std::int64_t ms) const { return std::llround(double(ms) * info_.samplerate / 1000.0); }
+    std::int64_t frameToMs(std::int64_t frame) const { return std::llround(double(frame) * 1000.0 / file_.rate()); }
+    std::int64_t msToFrame(std::int64_t ms) const { return std::llround(double(ms) * file_.rate() / 1000.0); }
     std::int64_t positionFrame() const;
     bool ended() const { return ended_.load(); }
     void settleEnd();
@@ -67,10 +36,8 @@ private:
     void onStreamEvent(DeviceEvent event, int number);
     void throwIfFailed() const;
 
-    SndfileHandle file_;
-    const SF_INFO info_;
+    WaveFile file_;  // read by the feeder while the stream plays
     const DeviceNotifier notify_;
-    std::vector<std::byte> scratch_;  // the feeder's: a mono block before it becomes stereo
     MciMode mode_ = MciMode::Stopped;
     std::int64_t cursor_ = 0;   // where the stream starts (or started) playing from
     bool started_ = false;      // the stream has been started since it was last reset
@@ -79,15 +46,10 @@ private:
     std::unique_ptr<SoundStream> stream_;  // last: it goes first, with its feeder thread
 };
 
-WaveAudio::WaveAudio(SndfileHandle file, const SF_INFO& info, DeviceNotifier notify)
-    : file_(std::move(file)), info_(info), notify_(std::move(notify))
+WaveAudio::WaveAudio(WaveFile file, DeviceNotifier notify)
+    : file_(std::move(file)), notify_(std::move(notify))
 {
-    AudioFormat format;
-    format.rate = info_.samplerate;
-    format.channels = info_.channels == 1 ? 2 : info_.channels;  // mono plays on both sides, each at its own volume
-    format.sample = sampleTypeFor(info_);
-    if (!SoundStream::supports(format)) throw NumberedError(err::InvalidFilename);
-    stream_ = std::make_unique<SoundStream>(format, *this,
+    stream_ = std::make_unique<SoundStream>(file_.format(), *this,
                                             [this](DeviceEvent e, int number) { onStreamEvent(e, number); });
     stream_->followVolume(&waveOutVolume());
 }
@@ -108,14 +70,14 @@ MciMode WaveAudio::mode() const
 std::int64_t WaveAudio::positionFrame() const
 {
     if (!started_) return cursor_;
-    return std::min<std::int64_t>(cursor_ + stream_->framesPlayed(), info_.frames);
+    return std::min<std::int64_t>(cursor_ + stream_->framesPlayed(), file_.frames());
 }
 
 // After the end has been heard the device stands stopped at the end.
 void WaveAudio::settleEnd()
 {
     if (!ended()) return;
-    rewindTo(info_.frames);
+    rewindTo(file_.frames());
     mode_ = MciMode::Stopped;
 }
 
@@ -123,8 +85,8 @@ void WaveAudio::settleEnd()
 void WaveAudio::rewindTo(std::int64_t frame)
 {
     stream_->reset();
-    cursor_ = std::clamp<std::int64_t>(frame, 0, info_.frames);
-    sf_seek(file_.get(), cursor_, SEEK_SET);
+    cursor_ = std::clamp<std::int64_t>(frame, 0, file_.frames());
+    file_.seek(cursor_);
     started_ = false;
     ended_ = false;
 }
@@ -174,39 +136,11 @@ void WaveAudio::seek(std::int64_t ms)
     mode_ = MciMode::Stopped;
 }
 
-std::size_t WaveAudio::render(void* out, std::size_t frames)
-{
-    if (stream_->format().sample == SampleType::Float32) return readFrames(static_cast<float*>(out), frames);
-    return readFrames(static_cast<std::int16_t*>(out), frames);
-}
-
-template <typename Sample>
-std::size_t WaveAudio::readFrames(Sample* out, std::size_t frames)
-{
-    auto read = [this](Sample* to, std::size_t count) -> std::size_t {
-        sf_count_t got;
-        if constexpr (std::is_same_v<Sample, float>) got = sf_readf_float(file_.get(), to, sf_count_t(count));
-        else got = sf_readf_short(file_.get(), to, sf_count_t(count));
-        return got > 0 ? std::size_t(got) : 0;
-    };
-    if (info_.channels != 1) return read(out, frames);
-
-    // Mono: read into the scratch block, then copy each sample to both channels.
-    scratch_.resize(frames * sizeof(Sample));
-    auto* mono = reinterpret_cast<Sample*>(scratch_.data());
-    const std::size_t got = read(mono, frames);
-    for (std::size_t i = 0; i < got; ++i) out[2 * i] = out[2 * i + 1] = mono[i];
-    return got;
-}
-
 }  // namespace
 
 std::unique_ptr<MciDevice> openWaveAudio(const QString& fileName, DeviceNotifier notify)
 {
-    SF_INFO info{};
-    SndfileHandle file(sf_open(QFile::encodeName(fileName).constData(), SFM_READ, &info));
-    if (!file || !isWav(info) || info.frames <= 0) throw NumberedError(err::InvalidFilename);
-    return std::make_unique<WaveAudio>(std::move(file), info, std::move(notify));
+    return std::make_unique<WaveAudio>(WaveFile(fileName), std::move(notify));
 }
 
 }  // namespace platform
