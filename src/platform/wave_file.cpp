@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cstring>
 #include <type_traits>
 
 namespace platform {
@@ -28,12 +29,48 @@ SampleType sampleTypeFor(const SF_INFO& info)
     }
 }
 
+std::uint64_t littleEndian(const char* bytes, int count)
+{
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// libsndfile plays a WAV whose data chunk claims more than the file holds (a download cut
+// short, a header that says 4 GB) as far as its bytes go. The player takes such a file as
+// damaged, as it takes a disc image whose .bin is cut short. A file whose chunks cannot be
+// walked to a data chunk is left to libsndfile, which has already opened it.
+bool dataChunkFits(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    char riff[12];
+    if (file.read(riff, sizeof riff) != sizeof riff) return false;
+    const bool rf64 = std::memcmp(riff, "RF64", 4) == 0;
+    std::uint64_t rf64DataSize = 0;  // an RF64 file keeps its data size in the ds64 chunk
+    qint64 at = sizeof riff;
+    char chunk[8];
+    char ds64[16];
+    while (at <= size - 8 && file.seek(at) && file.read(chunk, 8) == 8) {
+        std::uint64_t length = littleEndian(chunk + 4, 4);
+        if (rf64 && std::memcmp(chunk, "ds64", 4) == 0 && file.read(ds64, sizeof ds64) == sizeof ds64)
+            rf64DataSize = littleEndian(ds64 + 8, 8);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            if (rf64 && length == 0xFFFFFFFF) length = rf64DataSize;
+            return length <= static_cast<std::uint64_t>(size - at - 8);
+        }
+        at += 8 + static_cast<qint64>(length + (length & 1));
+    }
+    return true;
+}
+
 }  // namespace
 
 WaveFile::WaveFile(const QString& fileName)
     : file_(sf_open(QFile::encodeName(fileName).constData(), SFM_READ, &info_))
 {
-    if (!file_ || !isWav(info_) || info_.frames <= 0) throw NumberedError(err::InvalidFilename);
+    if (!file_ || !isWav(info_) || info_.frames <= 0 || !dataChunkFits(fileName)) throw NumberedError(err::InvalidFilename);
     format_.rate = info_.samplerate;
     format_.channels = info_.channels == 1 ? 2 : info_.channels;  // mono plays on both sides, each at its own volume
     format_.sample = sampleTypeFor(info_);

@@ -197,6 +197,8 @@ struct FailureCase {
     const char* name;
     std::function<QByteArray(const QString& dir)> setting;
     const char* message;
+
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CdLoadFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -217,6 +219,21 @@ TEST_P(CdLoadFailure, IsReportedAndLeavesTheListEmpty)
     EXPECT_EQ(w.MMControl1->Mode(), MciMode::NotOpen);
     w.cmdStop->click();  // and Stop still brings the idle panel back
     EXPECT_TRUE(w.cmdDeviceCDPlayer->isEnabled());
+
+    // The next good disc loads and is heard.
+    const CdImage good = writeCdImage(dir.root(), "good", threeToneTracks());
+    ScopedEnv goodSource("CDPLAYER_CD_DEVICE", QFile::encodeName(good.cue));
+    w.cmdDeviceCDPlayer->click();
+    EXPECT_EQ(messages.messages.size(), 1u);
+    ASSERT_EQ(w.cboTrack->count(), 3);
+    MonitorRecorder recorder;
+    const std::int64_t before = recorder.frames();
+    w.MMControl1->button(Button::Play)->click();
+    EXPECT_EQ(w.MMControl1->Mode(), MciMode::Playing);
+    ASSERT_TRUE(recorder.waitForFrames(before + 44100 / 2, std::chrono::seconds(5)));
+    EXPECT_GE(firstSoundFrame(recorder.stop(), 2, 300, before), 0) << "the good disc was not heard";
+    w.cmdStop->click();
+    EXPECT_EQ(w.MMControl1->Mode(), MciMode::NotOpen);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,156 @@
+// A long run of the real window against the test sound server: WAV and MIDI files played with
+// the 50 ms read-out, paused, resumed and rewound, the window opened and closed around each,
+// and a disc image loaded, played and stopped. It compares the process's resident memory,
+// threads and open files after the first round (when every library has settled) with the
+// same figures at the end. Not part of ./test: scripts/soak runs it.
+//   cdplayer_soak <minutes>
+// Exits 1 when memory grew by 1 MB or more, or a thread or a file descriptor was left behind.
+
+#include "window/cdplayer.h"
+
+#include "support/cd_image.h"
+#include "support/dialog_answers.h"
+#include "support/messages.h"
+#include "support/private_sound_server.h"
+#include "support/smf_writer.h"
+#include "support/temp_dir.h"
+#include "support/wav_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using namespace testsupport;
+using Button = platform::MediaControl::Button;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Figures {
+    long rssKb = 0;
+    int threads = 0;
+    int fds = 0;
+};
+
+long statusField(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+
+// Freed memory that malloc keeps for reuse is handed back first, so that only what is still
+// held counts.
+Figures measure()
+{
+    QTest::qWait(500);
+    malloc_trim(0);
+    return {statusField("VmRSS"), static_cast<int>(statusField("Threads")),
+            static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files).size())};
+}
+
+void print(const char* when, const Figures& f)
+{
+    std::printf("%s: RSS %ld kB, %d threads, %d file descriptors\n", when, f.rssKb, f.threads, f.fds);
+    std::fflush(stdout);
+}
+
+bool check(bool ok, const char* what)
+{
+    if (!ok) std::fprintf(stderr, "soak: %s\n", what);
+    return ok;
+}
+
+// Plays a file through the window for `seconds`, with a pause, a resume and a rewind on the way;
+// closing the window closes the device.
+bool playFile(const QString& path, bool wave, int seconds)
+{
+    DialogAnswers answers(path);
+    cdplayer w;
+    w.show();
+    (wave ? w.cmdDeviceWave : w.cmdDeviceMidi)->click();
+    if (!check(w.MMControl1->Mode() == platform::MciMode::Stopped, "a file did not open")) return false;
+    w.MMControl1->button(Button::Play)->click();
+    if (!check(w.MMControl1->UpdateInterval() == 50, "playing a file does not read out every 50 ms")) return false;
+    QTest::qWait(seconds * 1000 / 2);
+    w.MMControl1->button(Button::Pause)->click();
+    QTest::qWait(200);
+    w.MMControl1->button(Button::Play)->click();
+    QTest::qWait(seconds * 1000 / 2);
+    w.MMControl1->button(Button::Prev)->click();
+    w.close();
+    return check(w.MMControl1->Mode() == platform::MciMode::NotOpen, "closing the window left the device open");
+}
+
+bool playDisc(int seconds)
+{
+    cdplayer w;
+    w.show();
+    w.cmdDeviceCDPlayer->click();
+    if (!check(w.cboTrack->count() == 3, "the disc image did not load")) return false;
+    w.MMControl1->button(Button::Play)->click();
+    QTest::qWait(seconds * 1000);
+    w.MMControl1->button(Button::Next)->click();
+    QTest::qWait(500);
+    w.cmdStop->click();
+    return check(w.MMControl1->Mode() == platform::MciMode::NotOpen, "Stop left the disc open");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int minutes = argc > 1 ? std::atoi(argv[1]) : 30;
+
+    TempDir dir;
+    const QString wav = dir.path("tone.wav");
+    writeWav(wav, {44100, 2, SF_FORMAT_PCM_16}, sineTone(44100, {440, 554}, 30.0, 0.3));
+    const QString mid = dir.path("song.mid");
+    SmfTrack song(true);
+    song.programChange(0, 0, 0);
+    for (int i = 0; i < 60; ++i) song.noteOn(0, 0, 60 + i % 12, 100).noteOff(240, 0, 60 + i % 12);
+    writeBytes(mid, smfFile(0, 480, {song.endOfTrack()}));
+    const CdImage disc = writeCdImage(dir.root(), "disc", threeToneTracks());
+    ScopedEnv source("CDPLAYER_CD_DEVICE", QFile::encodeName(disc.cue));
+    MessageCapture messages;
+
+    auto round = [&](int seconds) { return playFile(wav, true, seconds) && playFile(mid, false, seconds) && playDisc(2); };
+
+    if (!round(2)) return 1;
+    const Figures before = measure();
+    print("after the first round", before);
+    const auto end = Clock::now() + std::chrono::minutes(minutes);
+    int rounds = 1;
+    while (Clock::now() < end) {
+        if (!round(10)) return 1;
+        ++rounds;
+        if (rounds % 10 == 0) print(QString("after round %1").arg(rounds).toUtf8().constData(), measure());
+    }
+    const Figures after = measure();
+    print("at the end", after);
+    std::printf("%d rounds in %d minutes (each: a WAV and a MIDI file opened, played, paused, resumed, rewound "
+                "and closed with their window; a disc image loaded, played and stopped); %zu messages\n",
+                rounds, minutes, messages.messages.size());
+    std::printf("RSS growth %ld kB, threads %+d, file descriptors %+d\n", after.rssKb - before.rssKb,
+                after.threads - before.threads, after.fds - before.fds);
+    const bool ok = check(after.rssKb - before.rssKb < 1024, "memory grew by 1 MB or more") &
+                    check(after.threads == before.threads, "threads were left behind") &
+                    check(after.fds == before.fds, "file descriptors were left behind") &
+                    check(messages.messages.empty(), "a message box was shown");
+    for (const auto& m : messages.messages) std::fprintf(stderr, "message: %s\n", m.text.toUtf8().constData());
+    return ok ? 0 : 1;
+}
