@@ -131,7 +131,13 @@ void cdplayer::MMControl1_StatusUpdate()
 void cdplayer::mmControl1_Failure(int errorNumber)
 {
     // The device went away under us (or a button's own action failed): stop
-    // the read-out ticking against it and say why.
-    if (!MMControl1->isOpen()) Ignore([&] { MMControl1->setUpdateInterval(0); });
+    // the read-out ticking against it and say why. A device that is gone leaves
+    // the panel idle, so that a device can be chosen again.
+    const bool gone = !MMControl1->isOpen();
+    if (gone) Ignore([&] { MMControl1->setUpdateInterval(0); });
     platform::OnErrorGoTo([&] { throw platform::NumberedError(errorNumber); }, [&] { ShowMciError(); });
+    if (gone) {
+        Bool16 full = platform::True16;
+        ResetPanel(full);
+    }
 }

@@ -20,6 +20,7 @@ public:
     QString sinkName() const { return sink_; }
     void start();
     void stop();  // returns once the server has exited
+    void kill();  // SIGKILL, as a crash would end it; returns once the process is gone
 
 private:
     QTemporaryDir dir_;
