@@ -136,6 +136,25 @@ TEST_F(CdInTheWindow, PlayPauseAndTheButtonsKeepTheirBookkeeping)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(CdInTheWindow, NextWhilePlayingGoesOnWithTheNextTrack)
+{
+    cdplayer w;
+    w.cmdDeviceCDPlayer->click();
+    w.MMControl1->button(Button::Play)->click();
+    QTest::qWait(700);
+    MonitorRecorder recorder;
+    w.MMControl1->button(Button::Next)->click();
+    EXPECT_EQ(w.MMControl1->Mode(), MciMode::Playing);
+    EXPECT_EQ(static_cast<std::uint32_t>(w.MMControl1->Position()) & 0xFF, 2u);
+    QTest::qWait(600);
+    EXPECT_EQ(static_cast<std::uint32_t>(w.MMControl1->Position()) & 0xFF, 2u);
+    const std::vector<std::int16_t> heard = recorder.stop();
+    const std::int64_t frames = static_cast<std::int64_t>(heard.size() / 2);
+    ASSERT_GT(frames, 8820);
+    const std::vector<double> tail = channelOf(heard, 2, 0, frames - 8820, 8820);
+    EXPECT_NEAR(dominantFrequency(tail, 44100, 200, 2000), image.tracks[1].frequencyHz, 2.0);
+}
+
 TEST_F(CdInTheWindow, StopReturnsThePanelToIdle)
 {
     for (bool windowButton : {true, false}) {
