@@ -292,6 +292,32 @@ TEST_F(WaveAudioTest, LengthAndPositionAreInMilliseconds)
     EXPECT_EQ(device->mode(), MciMode::Stopped);
 }
 
+// While playing, the position moves with the clock (what is heard moves at
+// the file's own rate); the pause test pins where it stands against the sink.
+TEST_F(WaveAudioTest, ThePositionWhilePlayingMovesWithTheClock)
+{
+    writeWavS16(dir.path("clock.wav"), 22050, 2, noisePattern(22050, 2, 21));
+    auto device = open("clock.wav");
+    device->play();
+    std::this_thread::sleep_for(100ms);
+    struct Reading {
+        std::chrono::steady_clock::time_point at;
+        std::int64_t ms;
+    };
+    std::vector<Reading> readings;
+    while (readings.size() < 6) {
+        const auto before = std::chrono::steady_clock::now();
+        const std::int64_t ms = device->positionMs();
+        const auto after = std::chrono::steady_clock::now();
+        if (after - before < 2ms) readings.push_back({before, ms});  // else this thread was descheduled: read again
+        std::this_thread::sleep_for(100ms);
+    }
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+        const double clockMs = std::chrono::duration<double, std::milli>(readings[i].at - readings[0].at).count();
+        EXPECT_NEAR(double(readings[i].ms - readings[0].ms), clockMs, 20.0) << "reading " << i;
+    }
+}
+
 TEST_F(WaveAudioTest, StopKeepsThePositionAndPauseFromStoppedWaits)
 {
     writeWavS16(dir.path("stop.wav"), Rate, 2, noisePattern(Rate, 2, 17));
