@@ -43,7 +43,7 @@ SampleType sampleTypeFor(const SF_INFO& info)
 
 class WaveAudio final : public MciDevice, public AudioSource {
 public:
-    WaveAudio(SndfileHandle file, const SF_INFO& info, DeviceNotifier notify);
+    WaveAudio(QByteArray path, SndfileHandle file, const SF_INFO& info, DeviceNotifier notify);
 
     MciMode mode() const override;
     std::int64_t lengthMs() const override { return frameToMs(info_.frames); }
@@ -57,6 +57,11 @@ private:
     std::size_t render(void* out, std::size_t frames) override;
     template <typename Sample>
     std::size_t readFrames(Sample* out, std::size_t frames);
+    template <typename Sample>
+    std::size_t readInterleaved(Sample* out, std::size_t frames);
+    template <typename Sample>
+    std::vector<Sample>& monoBlock();
+    void seekFile(std::int64_t frame);
 
     std::int64_t frameToMs(std::int64_t frame) const { return std::llround(double(frame) * 1000.0 / info_.samplerate); }
     std::int64_t msToFrame(std::int64_t ms) const { return std::llround(double(ms) * info_.samplerate / 1000.0); }
@@ -67,10 +72,14 @@ private:
     void onStreamEvent(DeviceEvent event, int number);
     void throwIfFailed() const;
 
+    const QByteArray path_;
     SndfileHandle file_;
     const SF_INFO info_;
+    const SampleType sampleType_;
     const DeviceNotifier notify_;
-    std::vector<std::byte> scratch_;  // the feeder's: a mono block before it becomes stereo
+    // The feeder's: a mono block before it becomes stereo.
+    std::vector<std::int16_t> monoShorts_;
+    std::vector<float> monoFloats_;
     MciMode mode_ = MciMode::Stopped;
     std::int64_t cursor_ = 0;   // where the stream starts (or started) playing from
     bool started_ = false;      // the stream has been started since it was last reset
@@ -79,13 +88,14 @@ private:
     std::unique_ptr<SoundStream> stream_;  // last: it goes first, with its feeder thread
 };
 
-WaveAudio::WaveAudio(SndfileHandle file, const SF_INFO& info, DeviceNotifier notify)
-    : file_(std::move(file)), info_(info), notify_(std::move(notify))
+WaveAudio::WaveAudio(QByteArray path, SndfileHandle file, const SF_INFO& info, DeviceNotifier notify)
+    : path_(std::move(path)), file_(std::move(file)), info_(info), sampleType_(sampleTypeFor(info)),
+      notify_(std::move(notify))
 {
     AudioFormat format;
     format.rate = info_.samplerate;
     format.channels = info_.channels == 1 ? 2 : info_.channels;  // mono plays on both sides, each at its own volume
-    format.sample = sampleTypeFor(info_);
+    format.sample = sampleType_;
     if (!SoundStream::supports(format)) throw NumberedError(err::InvalidFilename);
     stream_ = std::make_unique<SoundStream>(format, *this,
                                             [this](DeviceEvent e, int number) { onStreamEvent(e, number); });
@@ -124,7 +134,7 @@ void WaveAudio::rewindTo(std::int64_t frame)
 {
     stream_->reset();
     cursor_ = std::clamp<std::int64_t>(frame, 0, info_.frames);
-    sf_seek(file_.get(), cursor_, SEEK_SET);
+    seekFile(cursor_);
     started_ = false;
     ended_ = false;
 }
@@ -174,27 +184,53 @@ void WaveAudio::seek(std::int64_t ms)
     mode_ = MciMode::Stopped;
 }
 
+// Some codecs (GSM 6.10) cannot seek: the file is then opened again and
+// read up to the frame.
+void WaveAudio::seekFile(std::int64_t frame)
+{
+    if (sf_seek(file_.get(), frame, SEEK_SET) == frame) return;
+    SF_INFO info{};
+    SndfileHandle again(sf_open(path_.constData(), SFM_READ, &info));
+    if (!again) return;  // gone since it was opened: reading will just end
+    file_ = std::move(again);
+    std::vector<float> skipped(std::size_t(4096 * info_.channels));
+    for (std::int64_t left = frame; left > 0;) {
+        const sf_count_t got = sf_readf_float(file_.get(), skipped.data(), std::min<sf_count_t>(left, 4096));
+        if (got <= 0) break;
+        left -= got;
+    }
+}
+
 std::size_t WaveAudio::render(void* out, std::size_t frames)
 {
-    if (stream_->format().sample == SampleType::Float32) return readFrames(static_cast<float*>(out), frames);
+    if (sampleType_ == SampleType::Float32) return readFrames(static_cast<float*>(out), frames);
     return readFrames(static_cast<std::int16_t*>(out), frames);
+}
+
+template <typename Sample>
+std::size_t WaveAudio::readInterleaved(Sample* out, std::size_t frames)
+{
+    sf_count_t got;
+    if constexpr (std::is_same_v<Sample, float>) got = sf_readf_float(file_.get(), out, sf_count_t(frames));
+    else got = sf_readf_short(file_.get(), out, sf_count_t(frames));
+    return got > 0 ? std::size_t(got) : 0;
+}
+
+template <typename Sample>
+std::vector<Sample>& WaveAudio::monoBlock()
+{
+    if constexpr (std::is_same_v<Sample, float>) return monoFloats_;
+    else return monoShorts_;
 }
 
 template <typename Sample>
 std::size_t WaveAudio::readFrames(Sample* out, std::size_t frames)
 {
-    auto read = [this](Sample* to, std::size_t count) -> std::size_t {
-        sf_count_t got;
-        if constexpr (std::is_same_v<Sample, float>) got = sf_readf_float(file_.get(), to, sf_count_t(count));
-        else got = sf_readf_short(file_.get(), to, sf_count_t(count));
-        return got > 0 ? std::size_t(got) : 0;
-    };
-    if (info_.channels != 1) return read(out, frames);
-
-    // Mono: read into the scratch block, then copy each sample to both channels.
-    scratch_.resize(frames * sizeof(Sample));
-    auto* mono = reinterpret_cast<Sample*>(scratch_.data());
-    const std::size_t got = read(mono, frames);
+    if (info_.channels != 1) return readInterleaved(out, frames);
+    // Mono: each sample goes to both channels.
+    std::vector<Sample>& mono = monoBlock<Sample>();
+    mono.resize(frames);
+    const std::size_t got = readInterleaved(mono.data(), frames);
     for (std::size_t i = 0; i < got; ++i) out[2 * i] = out[2 * i + 1] = mono[i];
     return got;
 }
@@ -203,10 +239,11 @@ std::size_t WaveAudio::readFrames(Sample* out, std::size_t frames)
 
 std::unique_ptr<MciDevice> openWaveAudio(const QString& fileName, DeviceNotifier notify)
 {
+    QByteArray path = QFile::encodeName(fileName);
     SF_INFO info{};
-    SndfileHandle file(sf_open(QFile::encodeName(fileName).constData(), SFM_READ, &info));
+    SndfileHandle file(sf_open(path.constData(), SFM_READ, &info));
     if (!file || !isWav(info) || info.frames <= 0) throw NumberedError(err::InvalidFilename);
-    return std::make_unique<WaveAudio>(std::move(file), info, std::move(notify));
+    return std::make_unique<WaveAudio>(std::move(path), std::move(file), info, std::move(notify));
 }
 
 }  // namespace platform
