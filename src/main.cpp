@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Mavo Cd Player");
-    QApplication::setDesktopFileName("cdplayer");
+    QApplication::setDesktopFileName(CDPLAYER_APP_ID);
     platform::preloadMidiSynth();  // the soundfont loads in the background, ready for the first MIDI file
     cdplayer window;
     window.show();
