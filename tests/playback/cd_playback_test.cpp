@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -78,6 +79,27 @@ TEST_F(CdInTheWindow, LoadingADiscListsItsTracks)
     w.cmdcdLoad->click();
     EXPECT_EQ(w.lblTotalTrack->text(), "Total tracks:  12");
     EXPECT_EQ(w.cboTrack->count(), 12);
+}
+
+TEST_F(CdInTheWindow, ASecondLoadDuringTheFirstIsIgnored)
+{
+    cdplayer w;
+    int itemsAdded = 0;
+    QObject::connect(w.cboTrack->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { itemsAdded += last - first + 1; });
+    // Events run while the disc opens and in the middle of the load: a press arriving then must not load again.
+    bool pressedDuringLoad = false;
+    QTimer::singleShot(0, [&] {
+        pressedDuringLoad = w.cboTrack->count() == 0;
+        w.cmdcdLoad->click();
+    });
+    w.cmdDeviceCDPlayer->click();
+    ASSERT_TRUE(pressedDuringLoad);
+    EXPECT_EQ(itemsAdded, 12);
+    EXPECT_EQ(w.cboTrack->count(), 12);
+    EXPECT_EQ(w.lblTotalTrack->text(), "Total tracks:  12");
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(w.MMControl1->Mode(), MciMode::Stopped);
 }
 
 TEST_F(CdInTheWindow, ChoosingATrackPlaysIt)
