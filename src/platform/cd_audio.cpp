@@ -59,6 +59,7 @@ public:
         }
         reader_->seek(from);
         playStartFrame_ = from;
+        latestHeardFrame_ = from;
         streaming_ = true;
         mode_ = MciMode::Playing;
         stream_->start();
@@ -128,11 +129,17 @@ private:
         return toc().tracks[track - 1];
     }
 
-    // The frame heard now: while a stream runs, where it started plus what the listener has heard.
+    // The frame heard now: while a stream runs, where it started plus what the listener
+    // has heard. The stream's clock may correct itself a little backwards; the position
+    // never does, so it cannot step back over a track boundary.
     std::int64_t heardFrame() const
     {
         if (!streaming_.load(std::memory_order_acquire)) return stoppedFrame_.load();
-        return std::min(playStartFrame_ + stream_->framesPlayed(), reader_->endFrame());
+        const std::int64_t now = std::min(playStartFrame_ + stream_->framesPlayed(), reader_->endFrame());
+        std::int64_t latest = latestHeardFrame_.load();
+        while (now > latest && !latestHeardFrame_.compare_exchange_weak(latest, now)) {
+        }
+        return std::max(now, latest);
     }
 
     // Silences the stream and keeps the place heard. A read in progress on a slow
@@ -173,6 +180,7 @@ private:
     std::atomic<std::int64_t> stoppedFrame_;  // the position while no stream runs
     std::atomic<bool> streaming_{false};      // a stream was started and not yet reset or ended
     std::int64_t playStartFrame_ = 0;
+    mutable std::atomic<std::int64_t> latestHeardFrame_{0};  // the furthest frame heard since play started
     std::unique_ptr<SoundStream> stream_;  // last: it stops calling the reader before anything else goes
 };
 
