@@ -2,6 +2,8 @@
 
 #include "platform/cd_audio.h"
 #include "platform/numbered_error.h"
+#include "platform/sequencer.h"
+#include "platform/wave_audio.h"
 
 namespace platform {
 
@@ -22,9 +24,10 @@ void MciDevice::eject() { throw NumberedError(err::NotAvailable); }
 std::unique_ptr<MciDevice> openMciDevice(const QString& deviceType, const QString& fileName, DeviceNotifier notify)
 {
     const QString type = deviceType.toLower();
+    if (type == QLatin1String("waveaudio")) return openWaveAudio(fileName, std::move(notify));
+    if (type == QLatin1String("sequencer")) return openSequencer(fileName, std::move(notify));
     // A CD is not a file: the disc comes from the drive or the image that the platform names.
-    if (type == "cdaudio") return openCdAudio(std::move(notify));
-    (void)fileName;
+    if (type == QLatin1String("cdaudio")) return openCdAudio(std::move(notify));
     throw NumberedError(err::DeviceNotOpen);
 }
 

@@ -4,14 +4,15 @@
 #include "platform/pulse_connection.h"
 #include "platform/spsc_ring.h"
 
+#include <pulse/introspect.h>
 #include <pulse/stream.h>
+#include <pulse/volume.h>
 #include <pulse/timeval.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <optional>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -19,12 +20,15 @@ namespace {
 
 constexpr std::size_t BlockFrames = 1024;        // what the feeder renders at a time
 constexpr std::size_t RingFrames = 8 * BlockFrames;
-// What the server holds for us, sink latency included. The sink itself stays
-// at its own short latency (about 10 ms), so Play (uncorking a filled stream)
-// and Pause (corking) are heard at once whatever this is; it only needs to
-// ride out our thread being scheduled late on a busy machine, which 20-40 ms
-// did not.
-constexpr int BufferedMs = 100;
+// The server holds up to BufferedMs of ours, so that our threads being
+// scheduled late on a busy machine (stalls near 100 ms were seen) never leave
+// it short. With early requests it asks for more every RequestMs, and the
+// sink's own latency follows that, not the buffer: Play (uncorking a filled
+// stream), Pause (corking) and a volume change (applied by the server as it
+// mixes) are all heard within a few tens of milliseconds.
+constexpr int BufferedMs = 250;
+constexpr int RequestMs = 10;
+constexpr int PrebufferMs = 40;  // what must be there before sound starts
 constexpr std::uint32_t FullVolume = 0xFFFFFFFFu;
 constexpr auto OpenTimeout = std::chrono::seconds(3);
 
@@ -43,31 +47,21 @@ std::int64_t nowNs()
         .count();
 }
 
-// Channel 0 follows the left value, channel 1 the right; a mono stream and any
-// further channels follow their mean.
-float channelGain(std::uint32_t packed, int channel, int channels)
+// The stream's volume for a packed left/right value: channel 0 follows the
+// left value, channel 1 the right, and a mono stream and any further channels
+// their mean. Each is a linear gain of value / 65535; 65535 leaves the samples
+// exactly as they are.
+pa_cvolume volumeFor(std::uint32_t packed, int channels)
 {
-    const float left = static_cast<float>(packed & 0xFFFFu) / 65535.0f;
-    const float right = static_cast<float>(packed >> 16) / 65535.0f;
-    if (channels >= 2 && channel == 0) return left;
-    if (channels >= 2 && channel == 1) return right;
-    return (left + right) / 2.0f;
-}
-
-template <typename Sample>
-void applyGain(Sample* samples, std::size_t frames, int channels, std::uint32_t packed)
-{
-    float gain[PA_CHANNELS_MAX];
-    for (int c = 0; c < channels; ++c) gain[c] = channelGain(packed, c, channels);
-    for (std::size_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            Sample& s = samples[i * channels + c];
-            if constexpr (std::is_same_v<Sample, float>)
-                s *= gain[c];
-            else
-                s = static_cast<Sample>(std::lround(static_cast<float>(s) * gain[c]));
-        }
+    const double left = double(packed & 0xFFFFu) / 65535.0;
+    const double right = double(packed >> 16) / 65535.0;
+    pa_cvolume volume;
+    volume.channels = static_cast<std::uint8_t>(channels);
+    for (int c = 0; c < channels; ++c) {
+        const double gain = channels >= 2 && c == 0 ? left : channels >= 2 && c == 1 ? right : (left + right) / 2;
+        volume.values[c] = gain >= 1.0 ? PA_VOLUME_NORM : pa_sw_volume_from_linear(gain);
     }
+    return volume;
 }
 
 }  // namespace
@@ -83,6 +77,7 @@ struct SoundStream::Impl {
     void pump();
     void startDrain();
     void publishPosition();
+    void applyVolume();
     std::int64_t extrapolatedFrames() const;
 
     // --- server callbacks (main loop thread, lock held) ---
@@ -94,6 +89,7 @@ struct SoundStream::Impl {
     // --- feeder thread ---
     void feederLoop();
     void deliverEvents(std::uint32_t& endedReported, bool& failureReported);
+    void followVolumeChange(std::optional<std::uint32_t>& seen);
     void kickPump();
     void wakeFeeder();
 
@@ -101,7 +97,6 @@ struct SoundStream::Impl {
     const std::size_t bytesPerFrame;
     AudioSource& source;
     DeviceNotifier notify;
-    PulseConnection connection;
     SpscRing ring;
     std::atomic<const std::atomic<std::uint32_t>*> volume{nullptr};
 
@@ -111,9 +106,9 @@ struct SoundStream::Impl {
     bool wantPlaying = false;
     bool drainIssued = false;
     bool drained = false;
+    std::optional<std::uint32_t> appliedVolume;  // what the server has for the current stream
 
     // Feeder control. `wake` is bumped whenever the feeder may have something to do.
-    std::thread feeder;
     std::atomic<std::uint32_t> wake{0};
     std::atomic<bool> quit{false};
     std::atomic<bool> feeding{false};
@@ -133,11 +128,17 @@ struct SoundStream::Impl {
     std::atomic<std::int64_t> originNs{0};
     std::atomic<std::int64_t> frozenFrames{0};
     std::atomic<std::int64_t> writtenFrames{0};
+
+    // Last of the state, so that the server's thread starts after everything it
+    // touches is made and stops before any of it goes.
+    PulseConnection connection;
+    // The feeder thread, started once the stream is ready and joined first.
+    std::thread feeder;
 };
 
 SoundStream::Impl::Impl(const AudioFormat& f, AudioSource& s, DeviceNotifier n)
-    : format(f), bytesPerFrame(f.bytesPerFrame()), source(s), notify(std::move(n)), connection("cdplayer"),
-      ring(RingFrames * f.bytesPerFrame())
+    : format(f), bytesPerFrame(f.bytesPerFrame()), source(s), notify(std::move(n)),
+      ring(RingFrames * f.bytesPerFrame()), connection("cdplayer")
 {
     {
         auto guard = connection.lock();
@@ -175,11 +176,12 @@ void SoundStream::Impl::createStream()
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(BufferedMs * PA_USEC_PER_MSEC, &spec));
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(PrebufferMs * PA_USEC_PER_MSEC, &spec));
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestMs * PA_USEC_PER_MSEC, &spec));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+                                                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS);
+    appliedVolume.reset();
     if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) destroyStream();
 }
 
@@ -228,17 +230,8 @@ void SoundStream::Impl::pump()
             break;
         }
         ring.read(buffer, bytes);
-        const std::size_t frames = bytes / bytesPerFrame;
-        const auto* packed = volume.load();
-        const std::uint32_t gain = packed ? packed->load(std::memory_order_relaxed) : FullVolume;
-        if (gain != FullVolume) {
-            if (format.sample == SampleType::S16)
-                applyGain(static_cast<std::int16_t*>(buffer), frames, format.channels, gain);
-            else
-                applyGain(static_cast<float*>(buffer), frames, format.channels, gain);
-        }
         pa_stream_write(stream, buffer, bytes, nullptr, 0, PA_SEEK_RELATIVE);
-        writtenFrames.fetch_add(static_cast<std::int64_t>(frames));
+        writtenFrames.fetch_add(static_cast<std::int64_t>(bytes / bytesPerFrame));
         wanted -= bytes;
     }
     wakeFeeder();
@@ -260,17 +253,36 @@ void SoundStream::Impl::publishPosition()
         running = false;
         return;
     }
-    pa_usec_t usec = 0;
-    if (!stream || pa_stream_get_time(stream, &usec) < 0) return;
-    const std::int64_t frames = std::min(static_cast<std::int64_t>(usec * format.rate / PA_USEC_PER_SEC),
-                                         writtenFrames.load());
+    if (!stream) return;
     if (wantPlaying) {
+        // Playing: the frame heard now, interpolated from the server's last report.
+        pa_usec_t usec = 0;
+        if (pa_stream_get_time(stream, &usec) < 0) return;
+        const auto frames = std::min(static_cast<std::int64_t>(usec * format.rate / PA_USEC_PER_SEC), writtenFrames.load());
         originNs = nowNs() - frames * 1'000'000'000 / format.rate;
         running = true;
     } else {
-        frozenFrames = frames;
+        // Corked: everything the sink has taken will be heard, and nothing more.
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+        if (!timing || timing->read_index_corrupt || timing->read_index < 0) return;
+        frozenFrames = std::min(static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(bytesPerFrame),
+                                writtenFrames.load());
         running = false;
     }
+}
+
+void SoundStream::Impl::applyVolume()
+{
+    if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
+    const auto* packed = volume.load();
+    const std::uint32_t wanted = packed ? packed->load() : FullVolume;
+    if (appliedVolume == wanted) return;
+    const pa_cvolume levels = volumeFor(wanted, format.channels);
+    pa_operation* op = pa_context_set_sink_input_volume(connection.context(), pa_stream_get_index(stream), &levels,
+                                                        nullptr, nullptr);
+    if (!op) return;
+    pa_operation_unref(op);
+    appliedVolume = wanted;
 }
 
 std::int64_t SoundStream::Impl::extrapolatedFrames() const
@@ -285,9 +297,12 @@ void SoundStream::Impl::onState(pa_stream* s, void* self)
     auto* impl = static_cast<Impl*>(self);
     const pa_stream_state_t state = pa_stream_get_state(s);
     if (state == PA_STREAM_READY) {
+        impl->applyVolume();
         impl->applyCork();
         impl->pump();
     } else if (!PA_STREAM_IS_GOOD(state)) {
+        impl->frozenFrames = impl->extrapolatedFrames();  // nothing more will be heard
+        impl->running = false;
         impl->failed = true;
         impl->wakeFeeder();
     }
@@ -329,10 +344,12 @@ void SoundStream::Impl::feederLoop()
     std::vector<std::byte> block(BlockFrames * bytesPerFrame);
     std::uint32_t endedReported = 0;
     bool failureReported = false;
+    std::optional<std::uint32_t> volumeSeen;
     for (;;) {
         const std::uint32_t seen = wake.load();
         if (quit) return;
         deliverEvents(endedReported, failureReported);
+        followVolumeChange(volumeSeen);
         if (feeding && !failed && !sourceDone && ring.writable() >= block.size()) {
             const std::size_t frames = std::min(source.render(block.data(), BlockFrames), BlockFrames);
             ring.write(block.data(), frames * bytesPerFrame);
@@ -350,6 +367,18 @@ void SoundStream::Impl::feederLoop()
         }
         wake.wait(seen);
     }
+}
+
+// The server's thread wakes the feeder every time it takes data, so while
+// playing a change is passed on within one request period.
+void SoundStream::Impl::followVolumeChange(std::optional<std::uint32_t>& seen)
+{
+    const auto* packed = volume.load();
+    const std::uint32_t now = packed ? packed->load() : FullVolume;
+    if (seen == now) return;
+    seen = now;
+    auto guard = connection.lock();
+    applyVolume();
 }
 
 void SoundStream::Impl::deliverEvents(std::uint32_t& endedReported, bool& failureReported)
@@ -384,6 +413,7 @@ void SoundStream::start()
     {
         auto guard = impl_->connection.lock();
         impl_->wantPlaying = true;
+        impl_->applyVolume();
         impl_->applyCork();
     }
     impl_->feeding = true;
@@ -403,6 +433,7 @@ void SoundStream::resume()
 {
     auto guard = impl_->connection.lock();
     impl_->wantPlaying = true;
+    impl_->applyVolume();
     impl_->applyCork();
 }
 
@@ -437,7 +468,11 @@ void SoundStream::reset()
 
 std::int64_t SoundStream::framesPlayed() const { return impl_->extrapolatedFrames(); }
 
-void SoundStream::followVolume(const std::atomic<std::uint32_t>* packedVolume) { impl_->volume = packedVolume; }
+void SoundStream::followVolume(const std::atomic<std::uint32_t>* packedVolume)
+{
+    impl_->volume = packedVolume;
+    impl_->wakeFeeder();
+}
 
 const AudioFormat& SoundStream::format() const { return impl_->format; }
 

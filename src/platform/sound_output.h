@@ -59,8 +59,11 @@ public:
     // 0 after reset(). Lock-free: reads what the server's thread last published.
     std::int64_t framesPlayed() const;
 
-    // Per-channel gain, 0..65535 each, left in the low 16 bits: read before each
-    // block goes to the server, so a change applies at once. Null means full gain.
+    // Per-channel gain, 0..65535 each, left in the low 16 bits, linear as
+    // value / 65535 (65535 passes samples through untouched). The server applies
+    // it as it mixes, and a change reaches it within one request period while
+    // playing (and before sound starts or resumes), so it is heard at once.
+    // Null means full gain.
     void followVolume(const std::atomic<std::uint32_t>* packedVolume);
 
     const AudioFormat& format() const;

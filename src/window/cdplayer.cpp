@@ -5,6 +5,7 @@
 
 #include "platform/error_modes.h"
 #include "window/pictures.h"
+#include "window/readout_accessible.h"
 #include "window/twips.h"
 
 #include <QApplication>
@@ -25,11 +26,13 @@ namespace {
 const QColor LightGrey(192, 192, 192);
 const QColor DarkRed(128, 0, 0);
 
+// The captions were measured for a narrow sans serif: a face with Arial's widths fits them in
+// their boxes, where a wide one such as DejaVu Sans cuts "Duration Of Track :" short.
 QFont boldFont(double points)
 {
     QFont font;
     font.setStyleHint(QFont::SansSerif);
-    font.setFamily(QFont().defaultFamily());
+    font.setFamilies({"Liberation Sans", "Arimo", "Arial", QFont().defaultFamily()});
     font.setBold(true);
     font.setPointSizeF(points);
     return font;
@@ -74,9 +77,17 @@ QPushButton* volumeButton(QWidget* parent, const QString& caption, int left, int
 {
     auto* b = new QPushButton(caption, parent);
     b->setFont(boldFont(9.75));
-    b->setStyleSheet("QPushButton { background-color: rgb(192, 192, 192); border: 1px solid gray; }");
+    // The style sheet draws the whole button, so it also marks the focus, as the picture buttons' style does.
+    b->setStyleSheet("QPushButton { background-color: rgb(192, 192, 192); border: 1px solid gray; }"
+                     "QPushButton:focus { border: 2px solid rgb(0, 0, 128); }");
     place(b, left, top, width, height);
     return b;
+}
+
+// A window is no dialog: its buttons take Enter only when asked to, as they take Space.
+void pressWithEnter(QWidget* window)
+{
+    for (QPushButton* b : window->findChildren<QPushButton*>()) b->setAutoDefault(true);
 }
 
 template <typename... Args>
@@ -110,6 +121,7 @@ cdplayer::cdplayer(QWidget* parent) : QMainWindow(parent)
     setAutoFillBackground(true);
     createControls();
     createMenus();
+    pressWithEnter(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectHandlers();
     ReportUntrapped([this] { Form_Load(); });
@@ -136,6 +148,7 @@ void cdplayer::createControls()
     cmdExit = pictureButton(Frame1, window::noEntryIcon(), "Exit", 4080, 240);
     MMControl1 = new platform::MediaControl(Frame1);
     place(MMControl1, 360, 840, 4335, 420);
+    MMControl1->setAccessibleName("Media control");
     cmdcdLoad = new QPushButton("Command1", Frame1);
     place(cmdcdLoad, 4440, 840, 615, 255);
     cmdcdLoad->hide();
@@ -161,6 +174,7 @@ void cdplayer::createControls()
     cboTrack->setEditText("Combo1");
     cboTrack->setStyleSheet("QComboBox { background-color: rgb(192, 192, 192); }");
     place(cboTrack, 3360, 840, 645, 315);
+    cboTrack->setAccessibleName("Track No.");
     lbltrackno->setBuddy(cboTrack);
     lblTotalTrack = label(Frame2, "Total tracks:", 120, 1200, 1635, 255);
     lblvolume = label(Frame2, "Volume", 120, 1560, 735, 255);
@@ -171,6 +185,11 @@ void cdplayer::createControls()
     place(prgVolume, 1080, 1560, 1695, 195);
     cmdVolDec = volumeButton(Frame2, "-", 2880, 1560, 495, 210);
     cmdVolInc = volumeButton(Frame2, "+", 3480, 1560, 495, 225);
+    cmdVolDec->setAccessibleName("Volume down");
+    cmdVolInc->setAccessibleName("Volume up");
+    window::exposeAsReadout(lblDevice, "Device");
+    window::exposeAsReadout(lblDurationValue, "Duration Of Track");
+    window::exposeAsReadout(lblTotalTrack, "Total tracks");
 
     const std::pair<QObject*, const char*> names[] = {
         {Frame1, "Frame1"}, {lblDevice, "lblDevice"}, {cmdDeviceCDPlayer, "cmdDeviceCDPlayer"},

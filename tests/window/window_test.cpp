@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -120,7 +121,32 @@ TEST(Window, EveryControlHasANameForScreenReaders)
     for (int i = 0; i < MediaControl::ButtonCount; ++i)
         EXPECT_EQ(w.MMControl1->button(static_cast<MediaControl::Button>(i))->accessibleName(), transport[i]);
     EXPECT_EQ(w.lbltrackno->buddy(), w.cboTrack);
-    EXPECT_TRUE(w.lblDevice->accessibleName().isEmpty());  // labels speak their caption
+    EXPECT_EQ(w.cboTrack->accessibleName(), "Track No.");
+    EXPECT_EQ(w.cmdVolDec->accessibleName(), "Volume down");
+    EXPECT_EQ(w.cmdVolInc->accessibleName(), "Volume up");
+    EXPECT_TRUE(w.lblvolume->accessibleName().isEmpty());  // plain labels speak their caption
+}
+
+TEST(Window, ReadOutsAreNamedAndReadAsText)
+{
+    cdplayer w;
+    w.lblTotalTrack->setText("Total tracks:  7");
+    w.lblDurationValue->setText("03:25");
+    struct Readout { QWidget* widget; const char* name; QString text; };
+    for (const Readout& r : {Readout{w.lblDevice, "Device", ""}, Readout{w.lblDurationValue, "Duration Of Track", "03:25"},
+                             Readout{w.lblTotalTrack, "Total tracks", "Total tracks:  7"},
+                             Readout{w.txtTimeRun, "Time Run", ""}}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(r.widget);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), r.name);
+        QAccessibleTextInterface* text = a->textInterface();
+        ASSERT_NE(text, nullptr) << r.name;
+        EXPECT_EQ(text->characterCount(), r.text.size()) << r.name;
+        EXPECT_EQ(text->text(0, text->characterCount()), r.text) << r.name;
+        EXPECT_TRUE(a->state().readOnly) << r.name;
+    }
+    w.lblDevice->setText("CD Player");  // the text follows the caption
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.lblDevice)->textInterface()->text(0, 9), "CD Player");
 }
 
 struct PanelCase {
