@@ -22,6 +22,8 @@ public:
         : notify_(std::move(notify)), medium_(std::move(medium)), reader_(std::make_unique<CdReader>(*medium_)),
           stoppedFrame_(sectorToFrame(medium_->toc().tracks.front().startSector))
     {
+        // Like every device, the CD needs the sound server from the start: without one the open fails.
+        stream_ = std::make_unique<SoundStream>(AudioFormat{}, *reader_, [this](DeviceEvent e, int n) { onStreamEvent(e, n); });
     }
 
     // The stream stops its feeder on the way out; a read on a slow drive must not hold it up.
@@ -52,11 +54,8 @@ public:
         const std::int64_t from = stoppedFrame_.load();
         const int track = toc().trackAt(static_cast<std::int32_t>(from / CdFramesPerSector));
         if (track > 0 && !toc().tracks[track - 1].audio) throw NumberedError(err::NotAvailable, "A data track cannot be played.");
-        if (stream_) {
-            stream_->reset();
-        } else {
-            stream_ = std::make_unique<SoundStream>(AudioFormat{}, *reader_, [this](DeviceEvent e, int n) { onStreamEvent(e, n); });
-        }
+        if (started_) stream_->reset();
+        started_ = true;
         reader_->seek(from);
         playStartFrame_ = from;
         latestHeardFrame_ = from;
@@ -180,6 +179,7 @@ private:
     std::atomic<std::int64_t> stoppedFrame_;  // the position while no stream runs
     std::atomic<bool> streaming_{false};      // a stream was started and not yet reset or ended
     std::int64_t playStartFrame_ = 0;
+    bool started_ = false;  // the stream has played before and must be reset before it starts again
     mutable std::atomic<std::int64_t> latestHeardFrame_{0};  // the furthest frame heard since play started
     std::unique_ptr<SoundStream> stream_;  // last: it stops calling the reader before anything else goes
 };

@@ -195,6 +195,20 @@ TEST_F(CdPlaybackTest, AnImageRemovedWhilePlayingEndsPlaybackWithAnError)
     EXPECT_TRUE(events.waitFor(DeviceEvent::Failed, 5s, 2));
 }
 
+TEST(CdWithoutSoundServer, OpenFailsAsTheDriverCannotLoad)
+{
+    TempDir dir;
+    const CdImage image = writeCdImage(dir.root(), "disc", threeToneTracks());
+    ScopedEnv source("CDPLAYER_CD_DEVICE", QFile::encodeName(image.cue));
+    NoSoundServer noServer;
+    try {
+        openCdAudio({});
+        ADD_FAILURE() << "the CD opened without a sound server";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), err::DriverLoad);
+    }
+}
+
 TEST_F(CdPlaybackTest, ASeekWhilePlayingStopsThere)
 {
     device->play();
