@@ -52,9 +52,9 @@ void cdplayer::FILE_Open()
             dialog.filename = "";
             dialog.Flags = 0;
             dialog.ShowOpen();
-            const QString device = lblDevice->text().toUpper();
-            if (device == "WAVEAUDIO") MMControl1->setDeviceType("WaveAudio");
-            if (device == "SEQUENCER") MMControl1->setDeviceType("Sequencer");
+            lblDevice->setText(lblDevice->text().toUpper());
+            if (lblDevice->text() == "WAVEAUDIO") MMControl1->setDeviceType("WaveAudio");
+            if (lblDevice->text() == "SEQUENCER") MMControl1->setDeviceType("Sequencer");
             MMControl1->setFileName(dialog.filename);
             MMControl1->setCommand("Open");
             MMControl1->setUpdateInterval(1000);

@@ -63,7 +63,7 @@ TEST_F(FilePlayback, OpeningAWaveShowsItsLengthAndAskedForAWave)
     EXPECT_EQ(w.MMControl1->Mode(), MciMode::Stopped);
     EXPECT_EQ(w.MMControl1->UpdateInterval(), 1000);
     EXPECT_EQ(w.state.IsWave, True16);
-    EXPECT_EQ(w.lblDevice->text(), "WaveAudio");
+    EXPECT_EQ(w.lblDevice->text(), "WAVEAUDIO");  // the open upper-cases the device label
     EXPECT_EQ(w.MMControl1->DeviceType(), "WaveAudio");
     EXPECT_FALSE(w.cmdDeviceCDPlayer->isEnabled());
     EXPECT_TRUE(w.cboTrack->isHidden());
