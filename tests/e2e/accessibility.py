@@ -418,16 +418,17 @@ def run(binary):
         check(code == 0, "the player exited with %d" % code)
 
 
-def main():
+def main(test=None, usage=__doc__, name="accessibility test"):
+    """Runs a test on the player named on the command line; 0 when it passed."""
     if len(sys.argv) != 2:
-        print(__doc__)
+        print(usage)
         return 2
     try:
-        run(sys.argv[1])
+        (test or run)(sys.argv[1])
     except Failure as failure:
         print("FAIL: %s" % failure)
         return 1
-    print("accessibility test passed")
+    print("%s passed" % name)
     return 0
 
 

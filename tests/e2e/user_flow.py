@@ -17,7 +17,7 @@ import tempfile
 import time
 import wave
 
-from accessibility import Failure, Reader, Session, TITLE, check, wait_for, walk, window_of
+from accessibility import Failure, Reader, Session, check, main, wait_for, walk, window_of
 
 RATE = 44100
 CD_TONES = [440.0, 660.0, 990.0]  # one per track
@@ -229,18 +229,5 @@ def run(binary):
         play_wave(session, reader, folder, cue, wav)
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    try:
-        run(sys.argv[1])
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        return 1
-    print("user flow test passed")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(run, __doc__, "user flow test"))
