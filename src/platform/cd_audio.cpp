@@ -22,6 +22,8 @@ public:
         : notify_(std::move(notify)), medium_(std::move(medium)), reader_(std::make_unique<CdReader>(*medium_)),
           stoppedFrame_(sectorToFrame(medium_->toc().tracks.front().startSector))
     {
+        // Like every device, the CD needs the sound server from the start: without one the open fails.
+        stream_ = std::make_unique<SoundStream>(AudioFormat{}, *reader_, [this](DeviceEvent e, int n) { onStreamEvent(e, n); });
     }
 
     // The stream stops its feeder on the way out; a read on a slow drive must not hold it up.
@@ -52,13 +54,11 @@ public:
         const std::int64_t from = stoppedFrame_.load();
         const int track = toc().trackAt(static_cast<std::int32_t>(from / CdFramesPerSector));
         if (track > 0 && !toc().tracks[track - 1].audio) throw NumberedError(err::NotAvailable, "A data track cannot be played.");
-        if (stream_) {
-            stream_->reset();
-        } else {
-            stream_ = std::make_unique<SoundStream>(AudioFormat{}, *reader_, [this](DeviceEvent e, int n) { onStreamEvent(e, n); });
-        }
+        if (started_) stream_->reset();
+        started_ = true;
         reader_->seek(from);
         playStartFrame_ = from;
+        latestHeardFrame_ = from;
         streaming_ = true;
         mode_ = MciMode::Playing;
         stream_->start();
@@ -128,11 +128,17 @@ private:
         return toc().tracks[track - 1];
     }
 
-    // The frame heard now: while a stream runs, where it started plus what the listener has heard.
+    // The frame heard now: while a stream runs, where it started plus what the listener
+    // has heard. The stream's clock may correct itself a little backwards; the position
+    // never does, so it cannot step back over a track boundary.
     std::int64_t heardFrame() const
     {
         if (!streaming_.load(std::memory_order_acquire)) return stoppedFrame_.load();
-        return std::min(playStartFrame_ + stream_->framesPlayed(), reader_->endFrame());
+        const std::int64_t now = std::min(playStartFrame_ + stream_->framesPlayed(), reader_->endFrame());
+        std::int64_t latest = latestHeardFrame_.load();
+        while (now > latest && !latestHeardFrame_.compare_exchange_weak(latest, now)) {
+        }
+        return std::max(now, latest);
     }
 
     // Silences the stream and keeps the place heard. A read in progress on a slow
@@ -173,6 +179,8 @@ private:
     std::atomic<std::int64_t> stoppedFrame_;  // the position while no stream runs
     std::atomic<bool> streaming_{false};      // a stream was started and not yet reset or ended
     std::int64_t playStartFrame_ = 0;
+    bool started_ = false;  // the stream has played before and must be reset before it starts again
+    mutable std::atomic<std::int64_t> latestHeardFrame_{0};  // the furthest frame heard since play started
     std::unique_ptr<SoundStream> stream_;  // last: it stops calling the reader before anything else goes
 };
 

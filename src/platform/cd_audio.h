@@ -17,7 +17,8 @@ namespace platform {
 
 // Opens the CD that CDPLAYER_CD_DEVICE names, else the default drive. The drive
 // is opened and its table of contents read on a worker thread while the window
-// keeps painting; this returns once the disc is ready. Errors: see openCdMedium.
+// keeps painting; this returns once the disc is ready. Errors: see openCdMedium;
+// with the disc ready but no sound server, DriverLoad.
 std::unique_ptr<MciDevice> openCdAudio(DeviceNotifier notify);
 
 // The same on a medium of the caller's choosing; `openMedium` runs on the worker thread.

@@ -97,7 +97,6 @@ struct SoundStream::Impl {
     const std::size_t bytesPerFrame;
     AudioSource& source;
     DeviceNotifier notify;
-    PulseConnection connection;
     SpscRing ring;
     std::atomic<const std::atomic<std::uint32_t>*> volume{nullptr};
 
@@ -110,7 +109,6 @@ struct SoundStream::Impl {
     std::optional<std::uint32_t> appliedVolume;  // what the server has for the current stream
 
     // Feeder control. `wake` is bumped whenever the feeder may have something to do.
-    std::thread feeder;
     std::atomic<std::uint32_t> wake{0};
     std::atomic<bool> quit{false};
     std::atomic<bool> feeding{false};
@@ -130,11 +128,17 @@ struct SoundStream::Impl {
     std::atomic<std::int64_t> originNs{0};
     std::atomic<std::int64_t> frozenFrames{0};
     std::atomic<std::int64_t> writtenFrames{0};
+
+    // Last of the state, so that the server's thread starts after everything it
+    // touches is made and stops before any of it goes.
+    PulseConnection connection;
+    // The feeder thread, started once the stream is ready and joined first.
+    std::thread feeder;
 };
 
 SoundStream::Impl::Impl(const AudioFormat& f, AudioSource& s, DeviceNotifier n)
-    : format(f), bytesPerFrame(f.bytesPerFrame()), source(s), notify(std::move(n)), connection("cdplayer"),
-      ring(RingFrames * f.bytesPerFrame())
+    : format(f), bytesPerFrame(f.bytesPerFrame()), source(s), notify(std::move(n)),
+      ring(RingFrames * f.bytesPerFrame()), connection("cdplayer")
 {
     {
         auto guard = connection.lock();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -68,7 +69,7 @@ bool dataChunkFits(const QString& fileName)
 }  // namespace
 
 WaveFile::WaveFile(const QString& fileName)
-    : file_(sf_open(QFile::encodeName(fileName).constData(), SFM_READ, &info_))
+    : path_(QFile::encodeName(fileName)), file_(sf_open(path_.constData(), SFM_READ, &info_))
 {
     if (!file_ || !isWav(info_) || info_.frames <= 0 || !dataChunkFits(fileName)) throw NumberedError(err::InvalidFilename);
     format_.rate = info_.samplerate;
@@ -79,7 +80,17 @@ WaveFile::WaveFile(const QString& fileName)
 
 void WaveFile::seek(std::int64_t frame)
 {
-    sf_seek(file_.get(), frame, SEEK_SET);
+    if (sf_seek(file_.get(), frame, SEEK_SET) == frame) return;
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, Closer> again(sf_open(path_.constData(), SFM_READ, &info));
+    if (!again) return;  // gone since it was opened: reading will just end
+    file_ = std::move(again);
+    std::vector<float> skipped(std::size_t(4096) * std::size_t(info_.channels));
+    for (std::int64_t left = frame; left > 0;) {
+        const sf_count_t got = sf_readf_float(file_.get(), skipped.data(), std::min<sf_count_t>(left, 4096));
+        if (got <= 0) break;
+        left -= got;
+    }
 }
 
 std::size_t WaveFile::read(void* out, std::size_t count)
@@ -89,20 +100,29 @@ std::size_t WaveFile::read(void* out, std::size_t count)
 }
 
 template <typename Sample>
+std::size_t WaveFile::readInterleaved(Sample* out, std::size_t count)
+{
+    sf_count_t got;
+    if constexpr (std::is_same_v<Sample, float>) got = sf_readf_float(file_.get(), out, sf_count_t(count));
+    else got = sf_readf_short(file_.get(), out, sf_count_t(count));
+    return got > 0 ? std::size_t(got) : 0;
+}
+
+template <typename Sample>
+std::vector<Sample>& WaveFile::monoBlock()
+{
+    if constexpr (std::is_same_v<Sample, float>) return monoFloats_;
+    else return monoShorts_;
+}
+
+template <typename Sample>
 std::size_t WaveFile::readFrames(Sample* out, std::size_t count)
 {
-    auto read = [this](Sample* to, std::size_t n) -> std::size_t {
-        sf_count_t got;
-        if constexpr (std::is_same_v<Sample, float>) got = sf_readf_float(file_.get(), to, sf_count_t(n));
-        else got = sf_readf_short(file_.get(), to, sf_count_t(n));
-        return got > 0 ? std::size_t(got) : 0;
-    };
-    if (info_.channels != 1) return read(out, count);
-
-    // Mono: read into the scratch block, then copy each sample to both channels.
-    scratch_.resize(count * sizeof(Sample));
-    auto* mono = reinterpret_cast<Sample*>(scratch_.data());
-    const std::size_t got = read(mono, count);
+    if (info_.channels != 1) return readInterleaved(out, count);
+    // Mono: each sample goes to both channels.
+    std::vector<Sample>& mono = monoBlock<Sample>();
+    mono.resize(count);
+    const std::size_t got = readInterleaved(mono.data(), count);
     for (std::size_t i = 0; i < got; ++i) out[2 * i] = out[2 * i + 1] = mono[i];
     return got;
 }

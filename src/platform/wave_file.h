@@ -4,6 +4,7 @@
 
 #include "platform/sound_output.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <sndfile.h>
@@ -25,7 +26,8 @@ public:
     // What the stream plays: a mono file plays on both sides.
     AudioFormat format() const { return format_; }
 
-    // Moves to a frame (0..frames()).
+    // Moves to a frame (0..frames()). Some codecs (GSM 6.10) cannot seek: the file is
+    // then opened again and read up to the frame.
     void seek(std::int64_t frame);
     // Reads up to `count` frames in format(); fewer at the end of the file or when it went bad.
     std::size_t read(void* out, std::size_t count);
@@ -36,11 +38,18 @@ private:
     };
     template <typename Sample>
     std::size_t readFrames(Sample* out, std::size_t count);
+    template <typename Sample>
+    std::size_t readInterleaved(Sample* out, std::size_t count);
+    template <typename Sample>
+    std::vector<Sample>& monoBlock();
 
+    QByteArray path_;
     SF_INFO info_{};
     std::unique_ptr<SNDFILE, Closer> file_;
     AudioFormat format_;
-    std::vector<std::byte> scratch_;  // a mono block before it becomes stereo
+    // The reader's: a mono block before it becomes stereo.
+    std::vector<std::int16_t> monoShorts_;
+    std::vector<float> monoFloats_;
 };
 
 }  // namespace platform

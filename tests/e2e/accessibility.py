@@ -3,11 +3,13 @@
 
 Starts Xvfb, a private D-Bus session bus (the accessibility bus and its
 registry are started from it on demand) and the player with Qt's AT-SPI
-bridge on; finds the player on the accessibility desktop and checks the
-names, roles, texts and states of its controls in the idle panel and after
-choosing the CD through the button's own action; follows the focus that Tab
-moves, reads the message boxes, opens the menus with Alt+H and Alt+F and
-leaves through File > Exit. Needs the test sound server (./test).
+bridge on, its CD device a silent two-track disc image written here. Finds
+the player on the accessibility desktop and checks the names, roles, texts
+and states of its controls in the idle panel and, after choosing the CD
+through the button's own action, the read-outs of the loaded disc. Follows
+the focus that Tab moves through every usable control, starts the disc
+with Return, reads the About box opened with Alt+H and leaves through
+Alt+F, Exit. Needs the test sound server (./test).
 Usage: accessibility.py PATH-TO-CDPLAYER
 """
 import os
@@ -114,7 +116,7 @@ class Session:
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        env["CDPLAYER_CD_DEVICE"] = os.path.join(self.runtime, "no-disc.cue")  # loading the disc fails
+        env["CDPLAYER_CD_DEVICE"] = write_disc(self.runtime)
         return self.spawn([self.binary], env=env)
 
 
@@ -262,28 +264,45 @@ def check_idle_panel(reader, window):
     reader.one(window, "menu item", "About")
 
 
-def check_cd_panel(reader, app, window):
+def write_disc(folder, tracks=2, seconds=3):
+    """A BIN/CUE image of silent audio tracks, each a whole number of seconds."""
+    sector_bytes, sectors_per_second = 2352, 75
+    with open(os.path.join(folder, "disc.bin"), "wb") as image:
+        image.write(bytes(sector_bytes * sectors_per_second * seconds * tracks))
+    cue = os.path.join(folder, "disc.cue")
+    with open(cue, "w") as sheet:
+        sheet.write('FILE "disc.bin" BINARY\n')
+        for track in range(tracks):
+            start = seconds * track
+            sheet.write("  TRACK %02d AUDIO\n    INDEX 01 %02d:%02d:00\n" % (track + 1, start // 60, start % 60))
+    return cue
+
+
+def check_disc_panel(reader, window):
+    """Chooses the CD through the button's action and reads the loaded disc as a screen reader would."""
     reader.act(reader.one(window, "push button", "CD Player"), "Press")
-    # No disc can be loaded here: the player says so in a message box, over the panel it arranged for the CD.
-    wait_for("a message box", lambda: message_box(reader, app))
-    device = reader.one(window, "label", "Device")
-    check(reader.text(device) == "CD Player", "the device read-out says '%s'" % reader.text(device))
+    time_run = reader.one(window, "text", "Time Run")
+    wait_for("the disc to load", lambda: reader.showing(time_run) and reader.text(time_run) == "[0]  00:00")
+    check(reader.has(time_run, reader.pyatspi.STATE_READ_ONLY), "the time read-out can be edited")
+    for name, text in [("Device", "CD Player"), ("Total tracks", "Total tracks:  2"), ("Duration Of Track", "00:03")]:
+        readout = reader.one(window, "label", name)
+        check(reader.showing(readout) and reader.text(readout) == text,
+              "the read-out '%s' says '%s', not '%s'" % (name, reader.text(readout), text))
     for name in ("CD Player", "Wave", "Midi"):
         button = reader.find(window, "push button", name)[0]
         check(not reader.sensitive(button), "%s is still enabled with the CD chosen" % describe(button))
+    tracks = [n for n in walk(window) if n.getRoleName() == "combo box"][0]
+    check(reader.showing(tracks) and reader.sensitive(tracks), "the track list cannot be used")
+    check(tracks.name == "1", "the track list reads '%s'" % tracks.name)
     volume = reader.one(window, "progress bar", "Volume")
     check(reader.showing(volume), "the volume bar is hidden with the CD chosen")
-    check(0 <= reader.value(volume) <= 2000, "the volume bar reads %s" % reader.value(volume))
+    check(0 < reader.value(volume) <= 2000, "the volume bar reads %s" % reader.value(volume))
     for name in ("Volume down", "Volume up"):
         button = reader.one(window, "push button", name)
         check(reader.showing(button) and reader.sensitive(button), describe(button) + " cannot be used")
     for label in ("Duration Of Track :", "Time Run :", "Track No.", "Volume"):
         check(reader.showing(reader.one(window, "label", label)), "label '%s' is hidden" % label)
-    duration = reader.one(window, "label", "Duration Of Track")
-    check(reader.showing(duration) and reader.text(duration) == "",
-          "the duration read-out says '%s'" % reader.text(duration))
-    said = answer_message(reader, app)
-    print("the failed load said: " + said)
+    check_every_control_named(reader, window)
 
 
 def keys(*names):
@@ -305,32 +324,60 @@ def open_menu_by_keyboard(reader, window, accelerator, item):
                     lambda: reader.showing(node := reader.one(window, "menu item", item)) and node)
 
 
+def key_of(node):
+    """Tells controls apart that share a name (the window's Stop and the media control's)."""
+    return (node.getRoleName(), node.name, node.parent.name, node.getIndexInParent())
+
+
 def focused(reader, window):
-    found = [n for n in walk(window) if reader.has(n, reader.pyatspi.STATE_FOCUSED)]
-    return found[0].name if len(found) == 1 else None
+    """The control with the keyboard focus; an editable combo box holds it in its inner text."""
+    found = [n for n in controls(window)
+             if any(reader.has(part, reader.pyatspi.STATE_FOCUSED) for part in walk(n))
+             and (n.getRoleName() == "combo box" or n.childCount == 0)]
+    return key_of(found[0]) if len(found) == 1 else None
 
 
 def tab(reader, window, before, *first):
-    """Presses Tab (after any keys named in first) and returns the name of the control it focuses."""
+    """Presses Tab (after any keys named in first) and returns the control it focuses."""
     keys(*first, "Tab")
-    return wait_for("the focus to move on from '%s'" % before,
-                    lambda: (name := focused(reader, window)) and name != before and name)
+    return wait_for("the focus to move on from %s" % (before,),
+                    lambda: (now := focused(reader, window)) and now != before and now)
 
 
-def check_focus_follows_tab(reader, window, player):
-    """Tab moves the focus the screen reader announces; Escape leaves the window open."""
+def tab_to(reader, window, wanted, limit):
+    now = focused(reader, window)
+    for _ in range(limit):
+        if now == wanted:
+            break
+        now = tab(reader, window, now)
+    check(now == wanted, "Tab never reached %s" % (wanted,))
+
+
+def check_tab_walks_every_control(reader, window, player):
+    """Tab visits, in reading order, every control the screen reader shows as usable, and comes round."""
+    usable = [key_of(n) for n in controls(window)
+              if n.getRoleName() in ("push button", "combo box", "text") and reader.showing(n)
+              and reader.sensitive(n) and reader.has(n, reader.pyatspi.STATE_FOCUSABLE)]
+    check(len(usable) > 4, "only %s can be used" % usable)
     focus_window()
-    heard = [focused(reader, window)]
-    while heard[-1] != "Stop" and len(heard) < 20:  # to the first button still enabled with the CD chosen
+    tab_to(reader, window, usable[0], 2 * len(usable))
+    heard = [usable[0]]
+    for _ in usable:
         heard.append(tab(reader, window, heard[-1]))
-    check(heard[-1] == "Stop", "Tab never reached Stop: %s" % heard)
-    heard = ["Stop"]
-    for _ in range(4):
-        heard.append(tab(reader, window, heard[-1]))
-    check(heard == ["Stop", "Exit", "Volume down", "Volume up", "Stop"], "Tab went through %s" % heard)
+    check(heard == usable + usable[:1],
+          "Tab went through %s, not %s" % ([k[1] for k in heard], [k[1] for k in usable]))
     # The Tab after them shows that both were handled.
-    check(tab(reader, window, "Stop", "Escape", "Escape") == "Exit", "Escape moved the focus")
+    check(tab(reader, window, heard[-1], "Escape", "Escape") == usable[1], "Escape moved the focus")
     check(player.poll() is None and reader.showing(window), "Escape closed the window")
+
+
+def check_return_presses(reader, window):
+    """Return on the focused Play starts the disc, and the time read-out moves on."""
+    tab_to(reader, window, key_of(reader.one(window, "push button", "Play")), 30)
+    keys("Return")
+    time_run = reader.one(window, "text", "Time Run")
+    said = wait_for("the time read-out to move", lambda: (t := reader.text(time_run)) != "[0]  00:00" and t)
+    check(said in ("[ 1]  00:01", "[ 1]  00:02", "[ 2]  00:00", "[ 2]  00:01"), "the time read-out says '%s'" % said)
 
 
 def check_about(reader, app, window):
@@ -356,8 +403,9 @@ def run(binary):
         window = wait_for("the window '%s'" % TITLE,
                           lambda: (w := window_of(reader, app)) is not None and reader.showing(w) and w)
         check_idle_panel(reader, window)
-        check_cd_panel(reader, app, window)
-        check_focus_follows_tab(reader, window, player)
+        check_disc_panel(reader, window)
+        check_tab_walks_every_control(reader, window, player)
+        check_return_presses(reader, window)
         check_about(reader, app, window)
 
         focus_window()
@@ -370,16 +418,17 @@ def run(binary):
         check(code == 0, "the player exited with %d" % code)
 
 
-def main():
+def main(test=None, usage=__doc__, name="accessibility test"):
+    """Runs a test on the player named on the command line; 0 when it passed."""
     if len(sys.argv) != 2:
-        print(__doc__)
+        print(usage)
         return 2
     try:
-        run(sys.argv[1])
+        (test or run)(sys.argv[1])
     except Failure as failure:
         print("FAIL: %s" % failure)
         return 1
-    print("accessibility test passed")
+    print("%s passed" % name)
     return 0
 
 

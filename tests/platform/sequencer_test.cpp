@@ -31,7 +31,11 @@ std::int64_t msToFrames(std::int64_t ms) { return ms * rate / 1000; }
 
 class SequencerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(soundServerAvailable()) << "the test sound server is not running"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(soundServerAvailable()) << "the test sound server is not running";
+        setDefaultSinkVolume(65536);  // the monitor hears the song as played, whatever ran before
+    }
 
     QString writeSong(const Bytes& bytes)
     {

@@ -267,6 +267,49 @@ TEST_F(WaveAudioTest, SeekLandsOnTheSampleAndStopsThere)
     EXPECT_EQ(device->positionMs(), 1000);
 }
 
+// GSM 6.10 cannot seek in libsndfile: the device reads up to the place instead.
+TEST_F(WaveAudioTest, SeekWorksInEveryEncoding)
+{
+    struct Case {
+        const char* name;
+        int encoding;
+        int rate;
+    };
+    const Case cases[] = {{"s16", SF_FORMAT_PCM_16, 22050}, {"ima", SF_FORMAT_IMA_ADPCM, 22050}, {"gsm", SF_FORMAT_GSM610, 8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 300 ms at 400 Hz, then 300 ms at 800 Hz
+        auto samples = sineTone(c.rate, {400}, 0.3, 0.5);
+        const auto high = sineTone(c.rate, {800}, 0.3, 0.5);
+        samples.insert(samples.end(), high.begin(), high.end());
+        const QString file = QString(c.name) + "-seek.wav";
+        writeWav(dir.path(file), {c.rate, 1, c.encoding}, samples);
+        DeviceEvents local;
+        MonitorRecorder recorder;
+        auto device = openWaveAudio(dir.path(file), local.notifier());
+        device->seek(350);
+        EXPECT_EQ(device->positionMs(), 350);
+        device->play();
+        ASSERT_TRUE(local.waitFor(DeviceEvent::Ended, 5s));
+        std::this_thread::sleep_for(100ms);
+        const auto recording = recorder.stop();
+
+        const std::int64_t start = firstSoundFrame(recording, 2, 100);
+        const std::int64_t end = firstSilenceFrame(recording, 2, Rate / 20, start);
+        ASSERT_GE(start, 0);
+        ASSERT_GT(end, start);
+        // 250 ms of tone, then whatever the codec padded the last block with
+        const double heardMs = (end - start) / FramesPerMs;
+        EXPECT_GE(heardMs, 250.0 - 20.0);
+        EXPECT_LE(heardMs, double(device->lengthMs() - 350) + 20.0);
+        EXPECT_NEAR(dominantFrequency(channelOf(recording, 2, 0, start + Rate / 50, Rate / 10), Rate, 100, 2000), 800.0, 3.0);
+
+        device->play();  // at the end: it ends again at once, with nothing more to hear
+        EXPECT_TRUE(local.waitFor(DeviceEvent::Ended, 5s, 2));
+        EXPECT_EQ(device->positionMs(), device->lengthMs());
+    }
+}
+
 TEST_F(WaveAudioTest, LengthAndPositionAreInMilliseconds)
 {
     writeWavS16(dir.path("long.wav"), 22050, 2, noisePattern(33075, 2, 16));  // 1.5 s
@@ -290,6 +333,32 @@ TEST_F(WaveAudioTest, LengthAndPositionAreInMilliseconds)
     device->play();  // at the end: it ends again at once
     EXPECT_TRUE(events.waitFor(DeviceEvent::Ended, 5s, 2));
     EXPECT_EQ(device->mode(), MciMode::Stopped);
+}
+
+// While playing, the position moves with the clock (what is heard moves at
+// the file's own rate); the pause test pins where it stands against the sink.
+TEST_F(WaveAudioTest, ThePositionWhilePlayingMovesWithTheClock)
+{
+    writeWavS16(dir.path("clock.wav"), 22050, 2, noisePattern(22050, 2, 21));
+    auto device = open("clock.wav");
+    device->play();
+    std::this_thread::sleep_for(100ms);
+    struct Reading {
+        std::chrono::steady_clock::time_point at;
+        std::int64_t ms;
+    };
+    std::vector<Reading> readings;
+    while (readings.size() < 6) {
+        const auto before = std::chrono::steady_clock::now();
+        const std::int64_t ms = device->positionMs();
+        const auto after = std::chrono::steady_clock::now();
+        if (after - before < 2ms) readings.push_back({before, ms});  // else this thread was descheduled: read again
+        std::this_thread::sleep_for(100ms);
+    }
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+        const double clockMs = std::chrono::duration<double, std::milli>(readings[i].at - readings[0].at).count();
+        EXPECT_NEAR(double(readings[i].ms - readings[0].ms), clockMs, 20.0) << "reading " << i;
+    }
 }
 
 TEST_F(WaveAudioTest, StopKeepsThePositionAndPauseFromStoppedWaits)

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -80,6 +81,27 @@ TEST_F(CdInTheWindow, LoadingADiscListsItsTracks)
     EXPECT_EQ(w.cboTrack->count(), 12);
 }
 
+TEST_F(CdInTheWindow, ASecondLoadDuringTheFirstIsIgnored)
+{
+    cdplayer w;
+    int itemsAdded = 0;
+    QObject::connect(w.cboTrack->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { itemsAdded += last - first + 1; });
+    // Events run while the disc opens and in the middle of the load: a press arriving then must not load again.
+    bool pressedDuringLoad = false;
+    QTimer::singleShot(0, [&] {
+        pressedDuringLoad = w.cboTrack->count() == 0;
+        w.cmdcdLoad->click();
+    });
+    w.cmdDeviceCDPlayer->click();
+    ASSERT_TRUE(pressedDuringLoad);
+    EXPECT_EQ(itemsAdded, 12);
+    EXPECT_EQ(w.cboTrack->count(), 12);
+    EXPECT_EQ(w.lblTotalTrack->text(), "Total tracks:  12");
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(w.MMControl1->Mode(), MciMode::Stopped);
+}
+
 TEST_F(CdInTheWindow, ChoosingATrackPlaysIt)
 {
     cdplayer w;
@@ -134,6 +156,25 @@ TEST_F(CdInTheWindow, PlayPauseAndTheButtonsKeepTheirBookkeeping)
     w.MMControl1->button(Button::Prev)->click();                                // again within 3 s
     EXPECT_EQ(static_cast<std::uint32_t>(w.MMControl1->Position()) & 0xFF, 1u);
     EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(CdInTheWindow, NextWhilePlayingGoesOnWithTheNextTrack)
+{
+    cdplayer w;
+    w.cmdDeviceCDPlayer->click();
+    w.MMControl1->button(Button::Play)->click();
+    QTest::qWait(700);
+    MonitorRecorder recorder;
+    w.MMControl1->button(Button::Next)->click();
+    EXPECT_EQ(w.MMControl1->Mode(), MciMode::Playing);
+    EXPECT_EQ(static_cast<std::uint32_t>(w.MMControl1->Position()) & 0xFF, 2u);
+    QTest::qWait(600);
+    EXPECT_EQ(static_cast<std::uint32_t>(w.MMControl1->Position()) & 0xFF, 2u);
+    const std::vector<std::int16_t> heard = recorder.stop();
+    const std::int64_t frames = static_cast<std::int64_t>(heard.size() / 2);
+    ASSERT_GT(frames, 8820);
+    const std::vector<double> tail = channelOf(heard, 2, 0, frames - 8820, 8820);
+    EXPECT_NEAR(dominantFrequency(tail, 44100, 200, 2000), image.tracks[1].frequencyHz, 2.0);
 }
 
 TEST_F(CdInTheWindow, StopReturnsThePanelToIdle)

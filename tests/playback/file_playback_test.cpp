@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -62,6 +63,8 @@ TEST_F(FilePlayback, OpeningAWaveShowsItsLengthAndAskedForAWave)
     EXPECT_EQ(w.MMControl1->Mode(), MciMode::Stopped);
     EXPECT_EQ(w.MMControl1->UpdateInterval(), 1000);
     EXPECT_EQ(w.state.IsWave, True16);
+    EXPECT_EQ(w.lblDevice->text(), "WAVEAUDIO");  // the open upper-cases the device label
+    EXPECT_EQ(w.MMControl1->DeviceType(), "WaveAudio");
     EXPECT_FALSE(w.cmdDeviceCDPlayer->isEnabled());
     EXPECT_TRUE(w.cboTrack->isHidden());
     EXPECT_TRUE(w.prgVolume->isHidden());
@@ -169,27 +172,39 @@ TEST_F(FilePlayback, TheDialogStartsInMusicOrHome)
     EXPECT_TRUE(start == QDir::homePath() || start.endsWith("Music") || start.contains("music", Qt::CaseInsensitive));
 }
 
-// Stop with a file open ends the program at once; run in a child process.
-void openPlayAndStop(const QString& wav)
+// Stop with a file open ends the program at once; run in a child process,
+// which makes its own file and removes it before it goes.
+void openPlayAndStop()
 {
-    testsupport::MessageCapture quiet;
-    DialogAnswers answers(wav);
-    cdplayer w;
-    w.show();
-    w.cmdDeviceWave->click();
-    w.MMControl1->button(MediaControl::Button::Play)->click();
-    if (w.MMControl1->Mode() != MciMode::Playing) std::_Exit(3);
-    QTimer::singleShot(100, [&] { w.cmdStop->click(); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(4); });
-    const int rc = QCoreApplication::exec();
-    const bool closed = w.MMControl1->Mode() == MciMode::NotOpen && !w.isVisible();
-    std::_Exit(rc == 0 && closed ? 0 : 5);
+    int code = 0;
+    {
+        QTemporaryDir dir;
+        const QString wav = dir.filePath("tone.wav");
+        testsupport::writeWav(wav, {}, testsupport::sineTone(44100, {440, 440}, 3.0, 0.3));
+        testsupport::MessageCapture quiet;
+        DialogAnswers answers(wav);
+        cdplayer w;
+        w.show();
+        w.cmdDeviceWave->click();
+        w.MMControl1->button(MediaControl::Button::Play)->click();
+        if (w.MMControl1->Mode() != MciMode::Playing) {
+            code = 3;
+        } else {
+            QTimer::singleShot(100, [&] { w.cmdStop->click(); });
+            QTimer::singleShot(5000, [] { QCoreApplication::exit(4); });
+            const int rc = QCoreApplication::exec();
+            const bool closed = w.MMControl1->Mode() == MciMode::NotOpen && !w.isVisible();
+            code = rc == 0 && closed ? 0 : 5;
+        }
+    }
+    std::_Exit(code);
 }
 
-TEST_F(FilePlayback, StopWithAFileOpenEndsTheProgram)
+TEST(FileStop, StopWithAFileOpenEndsTheProgram)
 {
+    ASSERT_TRUE(testsupport::soundServerAvailable()) << "the test sound server is not running";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(openPlayAndStop(longWav), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(openPlayAndStop(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

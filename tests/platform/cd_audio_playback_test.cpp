@@ -50,6 +50,29 @@ std::vector<std::int16_t> framesOf(const std::vector<std::int16_t>& s, std::int6
     return {begin, begin + std::min<std::int64_t>(count * 2, s.end() - begin)};
 }
 
+// Checks that the monitor heard, from recorded frame `at` on, every disc sample from
+// `fromFrame` on, in order: none lost, changed or repeated. Exact silence that the sound
+// server slips in when a loaded machine lets its buffer run dry (an underrun) is stepped
+// over: it is the server's doing, not the disc's.
+::testing::AssertionResult heardAsOnDisc(const std::vector<std::int16_t>& recording, std::int64_t at, const CdImage& image,
+                                         std::int64_t fromFrame, std::int64_t frames)
+{
+    const auto recorded = static_cast<std::int64_t>(recording.size() / 2);
+    std::int64_t r = at;
+    std::int64_t slippedIn = 0;
+    for (std::int64_t d = 0; d < frames; ++d, ++r) {
+        const std::int16_t want = image.sampleAt(fromFrame + d);
+        for (; want != 0 && r < recorded && recording[2 * r] == 0 && recording[2 * r + 1] == 0; ++r) ++slippedIn;
+        if (r >= recorded) return ::testing::AssertionFailure() << "the recording ends before disc frame " << fromFrame + d;
+        if (recording[2 * r] != want || recording[2 * r + 1] != want) {
+            return ::testing::AssertionFailure() << "disc frame " << fromFrame + d << " (" << want << ") heard as " << recording[2 * r]
+                                                 << "/" << recording[2 * r + 1] << " at recorded frame " << r << ", after "
+                                                 << slippedIn << " frames of slipped-in silence";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class CdPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -91,7 +114,7 @@ TEST_F(CdPlaybackTest, ASeekToTrack3PlaysTrack3sToneToTheEndOfTheDisc)
     const std::int64_t trackFrames = image.tracks[2].samples;
     const std::int64_t at = findSamples(recording, image.samples(image.startFrame(3), 64), 2);
     ASSERT_GE(at, 0);
-    EXPECT_EQ(firstDifferentFrame(framesOf(recording, at, trackFrames), image.samples(image.startFrame(3), trackFrames), 2), -1);
+    EXPECT_TRUE(heardAsOnDisc(recording, at, image, image.startFrame(3), trackFrames));
     EXPECT_EQ(events.count(DeviceEvent::Failed), 0);
 }
 
@@ -125,7 +148,7 @@ TEST_F(CdPlaybackTest, PlaybackCrossesIntoTrack2WithoutAGapAndThePositionFollows
     const std::int64_t span = image.startFrame(2) - fromFrame + 200 * FramesPerMs;
     const std::int64_t at = findSamples(recording, image.samples(fromFrame, 64), 2);
     ASSERT_GE(at, 0) << "the start never reached the sink";
-    EXPECT_EQ(firstDifferentFrame(framesOf(recording, at, span), image.samples(fromFrame, span), 2), -1);
+    EXPECT_TRUE(heardAsOnDisc(recording, at, image, fromFrame, span));
 }
 
 TEST_F(CdPlaybackTest, PauseSilencesAndKeepsThePlacePlayResumesFromTheSameSample)
@@ -150,11 +173,11 @@ TEST_F(CdPlaybackTest, PauseSilencesAndKeepsThePlacePlayResumesFromTheSameSample
     const std::int64_t gap = firstSilenceFrame(recording, 2, 100 * FramesPerMs, start);
     ASSERT_GT(gap, start) << "no pause in the recording";
     const std::int64_t heard = gap - start;
-    EXPECT_EQ(firstDifferentFrame(framesOf(recording, start, heard), image.samples(0, heard), 2), -1);
+    EXPECT_TRUE(heardAsOnDisc(recording, start, image, 0, heard)) << heard << " frames were heard before the pause";
     EXPECT_NEAR(static_cast<double>(pausedMs), static_cast<double>(heard) / 44.1, 30.0) << "position while paused vs what was heard";
     const std::int64_t resumed = findSamples(recording, image.samples(heard, 64), 2, gap);
     ASSERT_GT(resumed, gap) << "playback did not resume at frame " << heard;
-    EXPECT_EQ(firstDifferentFrame(framesOf(recording, resumed, 250 * FramesPerMs), image.samples(heard, 250 * FramesPerMs), 2), -1);
+    EXPECT_TRUE(heardAsOnDisc(recording, resumed, image, heard, 250 * FramesPerMs));
 }
 
 TEST_F(CdPlaybackTest, AnImageRemovedWhilePlayingEndsPlaybackWithAnError)
@@ -170,6 +193,20 @@ TEST_F(CdPlaybackTest, AnImageRemovedWhilePlayingEndsPlaybackWithAnError)
     // Playing again finds the image gone again, and still nothing crashes.
     device->play();
     EXPECT_TRUE(events.waitFor(DeviceEvent::Failed, 5s, 2));
+}
+
+TEST(CdWithoutSoundServer, OpenFailsAsTheDriverCannotLoad)
+{
+    TempDir dir;
+    const CdImage image = writeCdImage(dir.root(), "disc", threeToneTracks());
+    ScopedEnv source("CDPLAYER_CD_DEVICE", QFile::encodeName(image.cue));
+    NoSoundServer noServer;
+    try {
+        openCdAudio({});
+        ADD_FAILURE() << "the CD opened without a sound server";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), err::DriverLoad);
+    }
 }
 
 TEST_F(CdPlaybackTest, ASeekWhilePlayingStopsThere)

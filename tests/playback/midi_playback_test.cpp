@@ -1,0 +1,93 @@
+// MIDI files through the real window, media control and Sequencer device.
+#include "window/cdplayer.h"
+
+#include "support/dialog_answers.h"
+#include "support/messages.h"
+#include "support/monitor_recorder.h"
+#include "support/smf_writer.h"
+#include "support/sound_analysis.h"
+#include "support/sound_server.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using namespace platform;
+using namespace testsupport;
+
+class MidiPlayback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(soundServerAvailable()) << "the test sound server is not running";
+        // Two notes, 2500 ms in all.
+        SmfTrack t(true);
+        t.tempo(0, 500'000).noteOn(0, 0, 60, 100).noteOff(480, 0, 60).noteOn(480, 0, 67, 100).noteOff(480, 0, 67).endOfTrack(960);
+        song = dir.path("two notes.mid");
+        writeBytes(song, smfFile(0, 480, {t}));
+    }
+
+    TempDir dir;
+    MessageCapture messages;
+    QString song;
+};
+
+TEST_F(MidiPlayback, OpeningAMidiFileShowsItsLength)
+{
+    DialogAnswers answers(song);
+    cdplayer w;
+    w.cmdDeviceMidi->click();
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].DialogTitle, "Sequencer");
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(w.lblDevice->text(), "SEQUENCER");
+    EXPECT_EQ(w.lblDurationValue->text(), "00:02");
+    EXPECT_EQ(w.txtTimeRun->text(), "    00:00");
+    EXPECT_EQ(w.MMControl1->Mode(), MciMode::Stopped);
+    EXPECT_EQ(w.state.IsMidi, True16);
+}
+
+TEST_F(MidiPlayback, PlaySoundsTheSongAndItStopsAtTheEnd)
+{
+    DialogAnswers answers(song);
+    cdplayer w;
+    w.cmdDeviceMidi->click();
+    MonitorRecorder recorder;
+    w.MMControl1->button(MediaControl::Button::Play)->click();
+    EXPECT_EQ(w.MMControl1->Mode(), MciMode::Playing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.MMControl1->Mode() == MciMode::Stopped; }, 6000));
+    EXPECT_EQ(w.MMControl1->Position(), 2500);
+    const auto recording = recorder.stop();
+    // The window sets the speaker below full volume at start-up, so listen for less.
+    const auto heard = onsets(recording, 2, 1000, MonitorRecorder::Rate / 20);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_NEAR(double(heard[1] - heard[0]), MonitorRecorder::Rate * 1.0, MonitorRecorder::Rate / 100.0);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(MidiPlayback, WithNoUsableSoundfontTheDriverCannotLoad)
+{
+    const QString broken = dir.path("broken.sf2");
+    writeBytes(broken, {'n', 'o', 'n', 'e'});
+    const QByteArray saved = qgetenv("CDPLAYER_SOUNDFONT");
+    qputenv("CDPLAYER_SOUNDFONT", broken.toUtf8());
+    {
+        DialogAnswers answers(song);
+        cdplayer w;
+        w.cmdDeviceMidi->click();
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, "Error load media device driver.");
+        EXPECT_EQ(w.MMControl1->Mode(), MciMode::NotOpen);
+        EXPECT_TRUE(w.cmdDeviceMidi->isEnabled());
+    }
+    if (saved.isNull()) qunsetenv("CDPLAYER_SOUNDFONT");
+    else qputenv("CDPLAYER_SOUNDFONT", saved);
+}
+
+}  // namespace
