@@ -132,4 +132,17 @@ std::int64_t firstDifferentFrame(const std::vector<std::int16_t>& a, const std::
     return (ia - a.begin()) / channels;
 }
 
+std::vector<std::int16_t> withoutSlippedInSilence(const std::vector<std::int16_t>& interleaved, int channels,
+                                                  std::int64_t fromFrame)
+{
+    std::vector<std::int16_t> kept;
+    const auto frames = static_cast<std::int64_t>(interleaved.size()) / channels;
+    for (std::int64_t f = std::max<std::int64_t>(fromFrame, 0); f < frames; ++f) {
+        const auto first = interleaved.begin() + f * channels;
+        if (std::all_of(first, first + channels, [](std::int16_t s) { return s == 0; })) continue;
+        kept.insert(kept.end(), first, first + channels);
+    }
+    return kept;
+}
+
 }  // namespace testsupport

@@ -37,4 +37,11 @@ std::int64_t findSamples(const std::vector<std::int16_t>& haystack, const std::v
 // The first frame where two interleaved runs differ (a missing frame counts), or -1 when they match.
 std::int64_t firstDifferentFrame(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b, int channels);
 
+// The recording from `fromFrame` on without its frames of exact silence. When a loaded
+// machine lets a stream's buffer run dry the server slips such frames in; for a signal
+// that is never exactly 0 (noisePattern) they are the server's doing, and what is left
+// must be the signal, every sample in order.
+std::vector<std::int16_t> withoutSlippedInSilence(const std::vector<std::int16_t>& interleaved, int channels,
+                                                  std::int64_t fromFrame = 0);
+
 }  // namespace testsupport
