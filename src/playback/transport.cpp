@@ -132,12 +132,16 @@ void cdplayer::mmControl1_Failure(int errorNumber)
 {
     // The device went away under us (or a button's own action failed): stop
     // the read-out ticking against it and say why. A device that is gone leaves
-    // the panel idle, so that a device can be chosen again.
+    // the panel idle and no device chosen, as after a failed open, so that a
+    // device can be chosen again and Stop does nothing.
     const bool gone = !MMControl1->isOpen();
     if (gone) Ignore([&] { MMControl1->setUpdateInterval(0); });
     platform::OnErrorGoTo([&] { throw platform::NumberedError(errorNumber); }, [&] { ShowMciError(); });
     if (gone) {
         Bool16 full = platform::True16;
         ResetPanel(full);
+        state.IsCD = False16;
+        state.IsWave = False16;
+        state.IsMidi = False16;
     }
 }

@@ -232,6 +232,10 @@ TEST_F(CdInTheWindow, AnImageRemovedWhilePlayingSaysTheDeviceIsGone)
     EXPECT_EQ(w.MMControl1->Mode(), MciMode::NotOpen);
     QTest::qWait(1200);  // no read-out ticks against the closed device
     EXPECT_EQ(messages.messages.size(), 1u);
+    // The panel is idle with no device chosen: a device can be chosen again.
+    EXPECT_TRUE(w.cmdDeviceCDPlayer->isEnabled());
+    EXPECT_EQ(w.state.IsCD, False16);
+    EXPECT_TRUE(w.txtTimeRun->isHidden());
 }
 
 struct FailureCase {
