@@ -40,6 +40,7 @@ namespace {
 
 struct Figures {
     long rssKb = 0;
+    long heapKb = 0;  // what malloc has handed out and not had back
     int threads = 0;
     int fds = 0;
 };
@@ -61,13 +62,15 @@ Figures measure()
     QTest::qWait(500);
     QPixmapCache::clear();
     malloc_trim(0);
-    return {statusField("VmRSS"), static_cast<int>(statusField("Threads")),
+    const struct mallinfo2 heap = mallinfo2();
+    return {statusField("VmRSS"), static_cast<long>((heap.uordblks + heap.hblkhd) / 1024), static_cast<int>(statusField("Threads")),
             static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files).size())};
 }
 
 void print(const char* when, const Figures& f)
 {
-    std::printf("%s: RSS %ld kB, %d threads, %d file descriptors\n", when, f.rssKb, f.threads, f.fds);
+    std::printf("%s: RSS %ld kB, heap in use %ld kB, %d threads, %d file descriptors\n", when, f.rssKb, f.heapKb, f.threads,
+                f.fds);
     std::fflush(stdout);
 }
 
@@ -138,7 +141,7 @@ int main(int argc, char** argv)
         return playFile(wav, true, seconds) && playFile(mid, false, seconds) && playDisc(discWindow, seconds / 4);
     };
 
-    if (!round(4)) return 1;
+    if (!round(20)) return 1;  // the first round, as long as the others, lets every library settle
     const Figures before = measure();
     print("after the first round", before);
     const auto end = Clock::now() + std::chrono::minutes(minutes);
@@ -153,8 +156,8 @@ int main(int argc, char** argv)
     std::printf("%d rounds in %d minutes (each: a WAV and a MIDI file opened, played 20 s, paused, resumed, "
                 "rewound and closed with their window; a disc image loaded, played 5 s and stopped); %zu messages\n",
                 rounds, minutes, messages.messages.size());
-    std::printf("RSS growth %ld kB, threads %+d, file descriptors %+d\n", after.rssKb - before.rssKb,
-                after.threads - before.threads, after.fds - before.fds);
+    std::printf("RSS growth %ld kB, heap in use %+ld kB, threads %+d, file descriptors %+d\n", after.rssKb - before.rssKb,
+                after.heapKb - before.heapKb, after.threads - before.threads, after.fds - before.fds);
     const bool ok = check(after.rssKb - before.rssKb < 1024, "memory grew by 1 MB or more") &
                     check(after.threads == before.threads, "threads were left behind") &
                     check(after.fds == before.fds, "file descriptors were left behind") &
