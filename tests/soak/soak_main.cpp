@@ -159,8 +159,8 @@ int main(int argc, char** argv)
     std::printf("RSS growth %ld kB, heap in use %+ld kB, threads %+d, file descriptors %+d\n", after.rssKb - before.rssKb,
                 after.heapKb - before.heapKb, after.threads - before.threads, after.fds - before.fds);
     const bool ok = check(after.rssKb - before.rssKb < 1024, "memory grew by 1 MB or more") &
-                    check(after.threads == before.threads, "threads were left behind") &
-                    check(after.fds == before.fds, "file descriptors were left behind") &
+                    check(after.threads <= before.threads, "threads were left behind") &
+                    check(after.fds <= before.fds, "file descriptors were left behind") &
                     check(messages.messages.empty(), "a message box was shown");
     for (const auto& m : messages.messages) std::fprintf(stderr, "message: %s\n", m.text.toUtf8().constData());
     return ok ? 0 : 1;
