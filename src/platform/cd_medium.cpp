@@ -101,15 +101,24 @@ bool everyTrackHasSectors(const CdToc& toc)
 
 // libcdio reads the .bin named like the cue and ignores the cue's FILE line. Take
 // only images where the two agree, so that what plays is what the cue describes.
+// libcdio 2.1 also crashes on a sheet whose first track has a high number (TRACK 81):
+// take only tracks numbered 1, 2, 3 and so on, as discs number them.
 void checkCueFiles(const QFileInfo& cue)
 {
     QFile file(cue.absoluteFilePath());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) badImage("The cue sheet cannot be read.");
     static const QRegularExpression fileLine(R"re(^\s*FILE\s+(?:"([^"]*)"|(\S+)))re", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression trackLine(R"re(^\s*TRACK(?:\s+(\S*))?)re", QRegularExpression::CaseInsensitiveOption);
     QStringList names;
+    int tracks = 0;
     while (!file.atEnd()) {
-        const QRegularExpressionMatch m = fileLine.match(QString::fromUtf8(file.readLine()));
+        const QString line = QString::fromUtf8(file.readLine());
+        const QRegularExpressionMatch m = fileLine.match(line);
         if (m.hasMatch()) names << (m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2));
+        const QRegularExpressionMatch track = trackLine.match(line);
+        if (track.hasMatch() && (track.captured(1).toInt() != tracks + 1 || tracks == CDIO_CD_MAX_TRACKS))
+            badImage("The cue sheet's tracks must be numbered from 1 on.");
+        if (track.hasMatch()) ++tracks;
     }
     if (names.size() != 1) badImage("The cue sheet must name exactly one data file.");
     const QFileInfo named(cue.dir(), names.front());

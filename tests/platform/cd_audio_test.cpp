@@ -220,6 +220,31 @@ INSTANTIATE_TEST_SUITE_P(
                        f.write("hello");
                        return f.fileName();
                    }, err::InvalidFilename},
+        // Found by the cd_image fuzzer: a FILE line run into garbage (libcdio keeps a name it
+        // parsed; the sanitizer run suppresses that leak inside libcdio).
+        BrokenCase{"GarbledCue", [](const QString& d) {
+                       const CdImage image = writeCdImage(d, "garbled", threeToneTracks());
+                       QFile cue(image.cue);
+                       cue.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                       cue.write("FILE \"garbled.bin\"DE1/2 INDEX 01 0:00:20\n");
+                       return image.cue;
+                   }, err::InvalidFilename},
+        // Found by the cd_image fuzzer: libcdio crashes on a sheet whose first track has a high number.
+        BrokenCase{"CueStartingAtTrack81", [](const QString& d) {
+                       const CdImage image = writeCdImage(d, "high", threeToneTracks());
+                       QFile cue(image.cue);
+                       cue.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                       cue.write("FILE \"high.bin\" BINARY\n  TRACK 81 MODE1/2352\n    INDEX 01 00:00:34\n");
+                       return image.cue;
+                   }, err::InvalidFilename},
+        BrokenCase{"CueSkippingATrackNumber", [](const QString& d) {
+                       const CdImage image = writeCdImage(d, "gap", threeToneTracks());
+                       QFile cue(image.cue);
+                       cue.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                       cue.write("FILE \"gap.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 03 AUDIO\n    INDEX 01 00:01:00\n");
+                       return image.cue;
+                   }, err::InvalidFilename},
         BrokenCase{"NoSuchDrive", [](const QString& d) { return d + "/sr9"; }, err::DriverLoad}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
 

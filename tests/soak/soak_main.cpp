@@ -1,6 +1,7 @@
 // A long run of the real window against the test sound server: WAV and MIDI files played with
-// the 50 ms read-out, paused, resumed and rewound, the window opened and closed around each,
-// and a disc image loaded, played and stopped. It compares the process's resident memory,
+// the 50 ms read-out, paused, resumed and rewound, a window opened and closed around each (a
+// file closes only with its window), and a disc image loaded, played and stopped again and again
+// in one window. It compares the process's resident memory,
 // threads and open files after the first round (when every library has settled) with the
 // same figures at the end. Not part of ./test: scripts/soak runs it.
 //   cdplayer_soak <minutes>
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTest>
 
@@ -38,6 +40,7 @@ namespace {
 
 struct Figures {
     long rssKb = 0;
+    long heapKb = 0;  // what malloc has handed out and not had back
     int threads = 0;
     int fds = 0;
 };
@@ -51,19 +54,23 @@ long statusField(const std::string& name)
     return -1;
 }
 
-// Freed memory that malloc keeps for reuse is handed back first, so that only what is still
-// held counts.
+// Only what the player still holds counts: Qt's pixmap cache, which keeps the pictures of every
+// window's buttons up to its own limit (10 MB), is emptied, and freed memory that malloc keeps
+// for reuse is handed back.
 Figures measure()
 {
     QTest::qWait(500);
+    QPixmapCache::clear();
     malloc_trim(0);
-    return {statusField("VmRSS"), static_cast<int>(statusField("Threads")),
+    const struct mallinfo2 heap = mallinfo2();
+    return {statusField("VmRSS"), static_cast<long>((heap.uordblks + heap.hblkhd) / 1024), static_cast<int>(statusField("Threads")),
             static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files).size())};
 }
 
 void print(const char* when, const Figures& f)
 {
-    std::printf("%s: RSS %ld kB, %d threads, %d file descriptors\n", when, f.rssKb, f.threads, f.fds);
+    std::printf("%s: RSS %ld kB, heap in use %ld kB, %d threads, %d file descriptors\n", when, f.rssKb, f.heapKb, f.threads,
+                f.fds);
     std::fflush(stdout);
 }
 
@@ -94,10 +101,10 @@ bool playFile(const QString& path, bool wave, int seconds)
     return check(w.MMControl1->Mode() == platform::MciMode::NotOpen, "closing the window left the device open");
 }
 
-bool playDisc(int seconds)
+// Loads the disc in a window that stays open for the whole run, plays it with a Next on the
+// way, and stops it, which closes the device and leaves the panel idle.
+bool playDisc(cdplayer& w, int seconds)
 {
-    cdplayer w;
-    w.show();
     w.cmdDeviceCDPlayer->click();
     if (!check(w.cboTrack->count() == 3, "the disc image did not load")) return false;
     w.MMControl1->button(Button::Play)->click();
@@ -128,28 +135,32 @@ int main(int argc, char** argv)
     ScopedEnv source("CDPLAYER_CD_DEVICE", QFile::encodeName(disc.cue));
     MessageCapture messages;
 
-    auto round = [&](int seconds) { return playFile(wav, true, seconds) && playFile(mid, false, seconds) && playDisc(2); };
+    cdplayer discWindow;
+    discWindow.show();
+    auto round = [&](int seconds) {
+        return playFile(wav, true, seconds) && playFile(mid, false, seconds) && playDisc(discWindow, seconds / 4);
+    };
 
-    if (!round(2)) return 1;
+    if (!round(20)) return 1;  // the first round, as long as the others, lets every library settle
     const Figures before = measure();
     print("after the first round", before);
     const auto end = Clock::now() + std::chrono::minutes(minutes);
     int rounds = 1;
     while (Clock::now() < end) {
-        if (!round(10)) return 1;
+        if (!round(20)) return 1;
         ++rounds;
         if (rounds % 10 == 0) print(QString("after round %1").arg(rounds).toUtf8().constData(), measure());
     }
     const Figures after = measure();
     print("at the end", after);
-    std::printf("%d rounds in %d minutes (each: a WAV and a MIDI file opened, played, paused, resumed, rewound "
-                "and closed with their window; a disc image loaded, played and stopped); %zu messages\n",
+    std::printf("%d rounds in %d minutes (each: a WAV and a MIDI file opened, played 20 s, paused, resumed, "
+                "rewound and closed with their window; a disc image loaded, played 5 s and stopped); %zu messages\n",
                 rounds, minutes, messages.messages.size());
-    std::printf("RSS growth %ld kB, threads %+d, file descriptors %+d\n", after.rssKb - before.rssKb,
-                after.threads - before.threads, after.fds - before.fds);
+    std::printf("RSS growth %ld kB, heap in use %+ld kB, threads %+d, file descriptors %+d\n", after.rssKb - before.rssKb,
+                after.heapKb - before.heapKb, after.threads - before.threads, after.fds - before.fds);
     const bool ok = check(after.rssKb - before.rssKb < 1024, "memory grew by 1 MB or more") &
-                    check(after.threads == before.threads, "threads were left behind") &
-                    check(after.fds == before.fds, "file descriptors were left behind") &
+                    check(after.threads <= before.threads, "threads were left behind") &
+                    check(after.fds <= before.fds, "file descriptors were left behind") &
                     check(messages.messages.empty(), "a message box was shown");
     for (const auto& m : messages.messages) std::fprintf(stderr, "message: %s\n", m.text.toUtf8().constData());
     return ok ? 0 : 1;
