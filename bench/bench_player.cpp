@@ -175,6 +175,7 @@ int cpu(const std::string& kind, const QString& file, double seconds, pid_t serv
         return 1;
     }
     runFor(300);  // settle: the window painted, the device open
+    const std::vector<bench::ThreadCpu> threadsBefore = bench::selfThreadsCpu();
     const double selfBefore = bench::selfCpuSeconds();
     const double serverBefore = bench::processCpuSeconds(server);
     const auto start = std::chrono::steady_clock::now();
@@ -183,6 +184,15 @@ int cpu(const std::string& kind, const QString& file, double seconds, pid_t serv
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double selfCpu = bench::selfCpuSeconds() - selfBefore;
     const double serverCpu = bench::processCpuSeconds(server) - serverBefore;
+    if (std::getenv("BENCH_THREADS")) {  // where the time went, thread by thread (10 ms ticks)
+        for (const bench::ThreadCpu& t : bench::selfThreadsCpu()) {
+            double before = 0;
+            for (const bench::ThreadCpu& b : threadsBefore) {
+                if (b.tid == t.tid) before = b.seconds;
+            }
+            std::fprintf(stderr, "  thread %ld %-16s %.2f s\n", t.tid, t.name.c_str(), t.seconds - before);
+        }
+    }
     if (w.MMControl1->Mode() == platform::MciMode::Playing) {
         std::fprintf(stderr, "still playing after %.1f s\n", wall);
         return 1;

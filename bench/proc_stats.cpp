@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,6 +36,29 @@ double processCpuSeconds(pid_t pid)
     for (int i = 3; i <= 13; ++i) fields >> field;
     fields >> utime >> stime;
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::vector<ThreadCpu> selfThreadsCpu()
+{
+    std::vector<ThreadCpu> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string tid = entry.path().filename().string();
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        std::ifstream file(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(file, text)) continue;
+        const std::size_t close = text.rfind(')');
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        unsigned long long utime = 0;
+        unsigned long long stime = 0;
+        for (int i = 3; i <= 13; ++i) fields >> field;
+        fields >> utime >> stime;
+        threads.push_back({std::stol(tid), name, double(utime + stime) / double(sysconf(_SC_CLK_TCK))});
+    }
+    return threads;
 }
 
 long selfPeakRssKb()

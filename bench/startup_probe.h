@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the start-up programs: reports on stdout, in CLOCK_MONOTONIC
 // nanoseconds, when the window is first exposed on the screen ("mapped") and
-// when the event loop first has nothing left to do after that ("idle"), then
+// when the event loop first has nothing left to do after that ("idle"), and the
+// CPU time of all its threads by then in microseconds ("cpu"), then
 // ends the process at once so that nothing after start-up is timed.
 
 #include <QAbstractEventDispatcher>
@@ -10,6 +11,8 @@
 #include <QObject>
 #include <QWidget>
 #include <QWindow>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +51,11 @@ private:
     {
         if (mappedNs_ == 0) return;
         const long long idleNs = monotonicNs();
-        std::printf("mapped %lld\nidle %lld\n", mappedNs_, idleNs);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const long long cpuUs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
+                                usage.ru_stime.tv_usec;
+        std::printf("mapped %lld\nidle %lld\ncpu %lld\n", mappedNs_, idleNs, cpuUs);
         std::fflush(stdout);
         std::_Exit(0);
     }

@@ -2,7 +2,7 @@
 // its window was mapped and when its event loop went idle (startup_probe.h).
 //   bench_startup RUNS PROGRAM...
 // runs the programs in turn (the order reversed every other round), RUNS rounds, and prints one line per run:
-//   <program> <round> <ms to mapped> <ms to idle>
+//   <program> <round> <ms to mapped> <ms to idle> <CPU ms by idle>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,6 +29,7 @@ long long monotonicNs()
 struct Times {
     double mappedMs = -1;
     double idleMs = -1;
+    double cpuMs = -1;
 };
 
 Times timeOnce(const char* program)
@@ -58,8 +59,9 @@ Times timeOnce(const char* program)
     waitpid(pid, &status, 0);
     long long mapped = 0;
     long long idle = 0;
-    if (std::sscanf(text.c_str(), "mapped %lld idle %lld", &mapped, &idle) != 2) return {};
-    return {(mapped - startNs) / 1e6, (idle - startNs) / 1e6};
+    long long cpuUs = 0;
+    if (std::sscanf(text.c_str(), "mapped %lld idle %lld cpu %lld", &mapped, &idle, &cpuUs) != 3) return {};
+    return {(mapped - startNs) / 1e6, (idle - startNs) / 1e6, cpuUs / 1e3};
 }
 
 }  // namespace
@@ -76,7 +78,7 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i) {
             const int p = round % 2 == 0 ? i : argc + 1 - i;
             const Times t = timeOnce(argv[p]);
-            std::printf("%s %d %.2f %.2f\n", argv[p], round, t.mappedMs, t.idleMs);
+            std::printf("%s %d %.2f %.2f %.2f\n", argv[p], round, t.mappedMs, t.idleMs, t.cpuMs);
             std::fflush(stdout);
         }
     }

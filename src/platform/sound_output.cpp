@@ -27,7 +27,7 @@ constexpr std::size_t RingFrames = 8 * BlockFrames;
 // stream), Pause (corking) and a volume change (applied by the server as it
 // mixes) are all heard within a few tens of milliseconds.
 constexpr int BufferedMs = 250;
-constexpr int RequestMs = 10;
+constexpr int RequestMs = 20;
 constexpr int PrebufferMs = 40;  // what must be there before sound starts
 constexpr std::uint32_t FullVolume = 0xFFFFFFFFu;
 constexpr auto OpenTimeout = std::chrono::seconds(3);
@@ -230,7 +230,11 @@ void SoundStream::Impl::pump()
         writtenFrames.fetch_add(static_cast<std::int64_t>(bytes / bytesPerFrame));
         wanted -= bytes;
     }
-    wakeFeeder();
+    // The feeder has work once a whole block fits or the volume has changed;
+    // waking it on every request would cost a thread switch for nothing.
+    const auto* packed = volume.load();
+    const bool volumeChanged = appliedVolume != (packed ? packed->load() : FullVolume);
+    if (volumeChanged || ring.writable() >= BlockFrames * bytesPerFrame) wakeFeeder();
     if (sourceDone && ring.readable() < bytesPerFrame) startDrain();
     publishPosition();
 }
@@ -365,8 +369,8 @@ void SoundStream::Impl::feederLoop()
     }
 }
 
-// The server's thread wakes the feeder every time it takes data, so while
-// playing a change is passed on within one request period.
+// The server's thread wakes the feeder when it takes data and sees a new
+// volume, so while playing a change is passed on within one request period.
 void SoundStream::Impl::followVolumeChange(std::optional<std::uint32_t>& seen)
 {
     const auto* packed = volume.load();
