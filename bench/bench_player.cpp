@@ -181,6 +181,8 @@ int cpu(const std::string& kind, const QString& file, double seconds, pid_t serv
     const auto start = std::chrono::steady_clock::now();
     press(w, Button::Play);
     runFor(static_cast<int>(seconds * 1000) + 600);  // to the end, and the stream drained
+    // A busy machine can hold the end back a little; wait for it rather than cut the run short.
+    for (int i = 0; i < 50 && w.MMControl1->Mode() == platform::MciMode::Playing; ++i) runFor(100);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double selfCpu = bench::selfCpuSeconds() - selfBefore;
     const double serverCpu = bench::processCpuSeconds(server) - serverBefore;

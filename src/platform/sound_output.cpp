@@ -18,7 +18,7 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t BlockFrames = 1024;        // what the feeder renders at a time
+constexpr std::size_t BlockFrames = 2048;        // what the feeder renders at a time
 constexpr std::size_t RingFrames = 8 * BlockFrames;
 // The server holds up to BufferedMs of ours, so that our threads being
 // scheduled late on a busy machine (stalls near 100 ms were seen) never leave
