@@ -27,7 +27,7 @@ constexpr std::size_t RingFrames = 8 * BlockFrames;
 // stream), Pause (corking) and a volume change (applied by the server as it
 // mixes) are all heard within a few tens of milliseconds.
 constexpr int BufferedMs = 250;
-constexpr int RequestMs = 20;
+constexpr int RequestMs = 10;
 constexpr int PrebufferMs = 40;  // what must be there before sound starts
 constexpr std::uint32_t FullVolume = 0xFFFFFFFFu;
 constexpr auto OpenTimeout = std::chrono::seconds(3);
