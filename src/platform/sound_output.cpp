@@ -18,7 +18,7 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t BlockFrames = 1024;        // what the feeder renders at a time
+constexpr std::size_t BlockFrames = 2048;        // what the feeder renders at a time
 constexpr std::size_t RingFrames = 8 * BlockFrames;
 // The server holds up to BufferedMs of ours, so that our threads being
 // scheduled late on a busy machine (stalls near 100 ms were seen) never leave
@@ -234,7 +234,11 @@ void SoundStream::Impl::pump()
         writtenFrames.fetch_add(static_cast<std::int64_t>(bytes / bytesPerFrame));
         wanted -= bytes;
     }
-    wakeFeeder();
+    // The feeder has work once a whole block fits or the volume has changed;
+    // waking it on every request would cost a thread switch for nothing.
+    const auto* packed = volume.load();
+    const bool volumeChanged = appliedVolume != (packed ? packed->load() : FullVolume);
+    if (volumeChanged || ring.writable() >= BlockFrames * bytesPerFrame) wakeFeeder();
     if (sourceDone && ring.readable() < bytesPerFrame) startDrain();
     publishPosition();
 }
@@ -369,8 +373,8 @@ void SoundStream::Impl::feederLoop()
     }
 }
 
-// The server's thread wakes the feeder every time it takes data, so while
-// playing a change is passed on within one request period.
+// The server's thread wakes the feeder when it takes data and sees a new
+// volume, so while playing a change is passed on within one request period.
 void SoundStream::Impl::followVolumeChange(std::optional<std::uint32_t>& seen)
 {
     const auto* packed = volume.load();

@@ -14,6 +14,15 @@ using platform::IgnoreTest;
 using platform::TimeFormatMilliseconds;
 using platform::TimeFormatTmsf;
 
+namespace {
+// The time read-out is refreshed every 50 ms while a file plays, but its text
+// changes once a second: setting the same text again would repaint it for nothing.
+void showTimeRun(QLineEdit* box, const QString& text)
+{
+    if (box->text() != text) box->setText(text);
+}
+}  // namespace
+
 void cdplayer::CD_ShowTrackInfo()
 {
     if (!state.IsCD) return;
@@ -27,9 +36,9 @@ void cdplayer::CD_ShowTrackInfo()
 void cdplayer::CD_ShowPosition()
 {
     MMControl1->setTimeFormat(TimeFormatMilliseconds);
-    txtTimeRun->setText("[" + platform::NumberText(state.CurrentTrack) + "]" + "  " +
-                        FormatTime(MMControl1->Position() - MMControl1->TrackPosition()));
+    showTimeRun(txtTimeRun, "[" + platform::NumberText(state.CurrentTrack) + "]" + "  " +
+                                FormatTime(MMControl1->Position() - MMControl1->TrackPosition()));
     MMControl1->setTimeFormat(TimeFormatTmsf);
 }
 
-void cdplayer::FILE_ShowPosition() { txtTimeRun->setText("    " + FormatTime(MMControl1->Position())); }
+void cdplayer::FILE_ShowPosition() { showTimeRun(txtTimeRun, "    " + FormatTime(MMControl1->Position())); }

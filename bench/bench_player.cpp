@@ -1,0 +1,325 @@
+// Drives the real player window (its controls pressed as a user would) and
+// measures it. One measurement per process, so that the peak RSS is its own.
+//   bench_player prepare DIR SECONDS            writes bench.wav, bench.mid, disc.cue/.bin, long.wav
+//   bench_player cpu wav|midi|cd FILE SECONDS SERVER_PID
+//       plays to the end; prints "cpu <s> server <s> rss <kB> wall <s>"
+//       (the disc is the one CDPLAYER_CD_DEVICE names; FILE is ignored for cd)
+//   bench_player latency WAV                     prints "play <ms> seek <ms> pause <ms>"
+//   bench_player readout WAV SECONDS             prints the read-out against what was heard
+
+#include "fixtures.h"
+#include "proc_stats.h"
+
+#include "platform/midi_synth.h"
+#include "support/dialog_answers.h"
+#include "support/messages.h"
+#include "support/monitor_recorder.h"
+#include "support/sound_analysis.h"
+#include "support/sound_server.h"
+#include "window/cdplayer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform::MediaControl;
+using Button = MediaControl::Button;
+constexpr double FramesPerMs = bench::Rate / 1000.0;
+
+// Runs the event loop for `ms`, with no polling of our own.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void press(cdplayer& w, Button b) { w.MMControl1->button(b)->click(); }
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// When each recorded frame was played by the sink. The null sink renders a
+// block of about 10 ms at the start of the block's time and the monitor
+// delivers it at once; a thread notes the time each block arrives, and a frame
+// inside a block is placed after the block's start at the sample rate. (The
+// monitor's own delivery delay, well under a block, is not taken off: times
+// come out that much late.)
+class FrameClock {
+public:
+    explicit FrameClock(const testsupport::MonitorRecorder& recorder)
+        : recorder_(recorder), thread_([this] { watch(); })
+    {
+    }
+    ~FrameClock() { stop(); }
+    FrameClock(const FrameClock&) = delete;
+    FrameClock& operator=(const FrameClock&) = delete;
+
+    void stop()
+    {
+        quit_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // The time frame `f` was played, or -1 if no block holding it has arrived.
+    std::int64_t timeOfFrame(std::int64_t f) const
+    {
+        std::lock_guard lock(mutex_);
+        for (const Arrival& a : arrivals_) {
+            if (f >= a.from && f < a.to) return a.ns + static_cast<std::int64_t>(double(f - a.from) * 1e9 / bench::Rate);
+        }
+        return -1;
+    }
+    // How many frames the sink had played at time `ns`, or -1 when no block was there.
+    double framesAt(std::int64_t ns) const
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i + 1 < arrivals_.size(); ++i) {
+            const Arrival& a = arrivals_[i];
+            if (a.ns <= ns && ns < arrivals_[i + 1].ns)
+                return std::min(double(a.to), double(a.from) + double(ns - a.ns) * bench::Rate / 1e9);
+        }
+        return -1;
+    }
+
+private:
+    struct Arrival {
+        std::int64_t from;  // the block's frames: from..to-1
+        std::int64_t to;
+        std::int64_t ns;    // when it arrived
+    };
+
+    void watch()
+    {
+        std::int64_t seen = recorder_.frames();
+        while (!quit_) {
+            if (!recorder_.waitForFrames(seen + 1, std::chrono::milliseconds(50))) continue;
+            const std::int64_t at = nowNs();
+            const std::int64_t now = recorder_.frames();
+            std::lock_guard lock(mutex_);
+            arrivals_.push_back({seen, now, at});
+            seen = now;
+        }
+    }
+
+    const testsupport::MonitorRecorder& recorder_;
+    mutable std::mutex mutex_;
+    std::vector<Arrival> arrivals_;
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size())))];
+}
+
+// Opens a file through the window's own button and its (answered) dialog.
+bool openFile(cdplayer& w, const std::string& kind, const QString& file)
+{
+    testsupport::DialogAnswers answers(file);
+    if (kind == "wav") w.cmdDeviceWave->click();
+    else if (kind == "midi") w.cmdDeviceMidi->click();
+    else w.cmdDeviceCDPlayer->click();
+    return w.MMControl1->isOpen();
+}
+
+int prepare(const QString& dir, double seconds)
+{
+    QDir().mkpath(dir);
+    bench::writeBenchWav(dir + "/bench.wav", seconds);
+    bench::writeBenchMidi(dir + "/bench.mid", seconds);
+    bench::writeBenchDisc(dir, seconds);
+    bench::writeBenchWav(dir + "/long.wav", 10.0);
+    return 0;
+}
+
+int cpu(const std::string& kind, const QString& file, double seconds, pid_t server)
+{
+    if (kind == "midi") platform::preloadMidiSynth();  // as the program's main does
+    testsupport::MessageCapture messages;
+    cdplayer w;
+    w.show();
+    if (!openFile(w, kind, file)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
+        return 1;
+    }
+    runFor(300);  // settle: the window painted, the device open
+    const std::vector<bench::ThreadCpu> threadsBefore = bench::selfThreadsCpu();
+    const double selfBefore = bench::selfCpuSeconds();
+    const double serverBefore = bench::processCpuSeconds(server);
+    const auto start = std::chrono::steady_clock::now();
+    press(w, Button::Play);
+    runFor(static_cast<int>(seconds * 1000) + 600);  // to the end, and the stream drained
+    // A busy machine can hold the end back a little; wait for it rather than cut the run short.
+    for (int i = 0; i < 50 && w.MMControl1->Mode() == platform::MciMode::Playing; ++i) runFor(100);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double selfCpu = bench::selfCpuSeconds() - selfBefore;
+    const double serverCpu = bench::processCpuSeconds(server) - serverBefore;
+    if (std::getenv("BENCH_THREADS")) {  // where the time went, thread by thread (10 ms ticks)
+        for (const bench::ThreadCpu& t : bench::selfThreadsCpu()) {
+            double before = 0;
+            for (const bench::ThreadCpu& b : threadsBefore) {
+                if (b.tid == t.tid) before = b.seconds;
+            }
+            std::fprintf(stderr, "  thread %ld %-16s %.2f s\n", t.tid, t.name.c_str(), t.seconds - before);
+        }
+    }
+    if (w.MMControl1->Mode() == platform::MciMode::Playing) {
+        std::fprintf(stderr, "still playing after %.1f s\n", wall);
+        return 1;
+    }
+    if (!messages.messages.empty()) {
+        std::fprintf(stderr, "the window said: %s\n", qPrintable(messages.messages.front().text));
+        return 1;
+    }
+    std::printf("cpu %.4f server %.4f rss %ld wall %.3f\n", selfCpu, serverCpu, bench::selfPeakRssKb(), wall);
+    return 0;
+}
+
+int latency(const QString& wav)
+{
+    constexpr int SeekToMs = 6000;
+    testsupport::MessageCapture messages;
+    cdplayer w;
+    w.show();
+    if (!openFile(w, "wav", wav)) return 1;
+    testsupport::setDefaultSinkVolume(65536);  // the window sets the speaker; the samples must pass unchanged
+    testsupport::MonitorRecorder recorder;
+    FrameClock clock(recorder);
+    runFor(300);
+
+    const std::int64_t playNs = nowNs();
+    const std::int64_t playAt = recorder.frames();
+    press(w, Button::Play);
+    runFor(1500);
+    const std::int64_t seekNs = nowNs();
+    const std::int64_t seekAt = recorder.frames();
+    w.MMControl1->setTo(SeekToMs);
+    w.MMControl1->setCommand("Seek");
+    press(w, Button::Play);
+    runFor(1000);
+    const std::int64_t pauseNs = nowNs();
+    const std::int64_t pauseAt = recorder.frames();
+    press(w, Button::Pause);
+    runFor(500);
+    clock.stop();
+    const std::vector<std::int16_t> heard = recorder.stop();
+
+    const std::vector<std::int16_t> pattern = bench::benchPattern(10.0);
+    const auto seekFrame = static_cast<std::size_t>(SeekToMs * FramesPerMs);
+    const std::vector<std::int16_t> needle(pattern.begin() + 2 * seekFrame, pattern.begin() + 2 * (seekFrame + 441));
+    const std::int64_t sound = testsupport::firstSoundFrame(heard, 2, 0, playAt);
+    const std::int64_t there = testsupport::findSamples(heard, needle, 2, seekAt);
+    const std::int64_t silence = testsupport::firstSilenceFrame(heard, 2, 441, pauseAt);
+    auto ms = [&](std::int64_t pressNs, std::int64_t frame) {
+        const std::int64_t at = frame < 0 ? -1 : clock.timeOfFrame(frame);
+        return at < 0 ? -1.0 : double(at - pressNs) / 1e6;
+    };
+    std::printf("play %.2f seek %.2f pause %.2f\n", ms(playNs, sound), ms(seekNs, there), ms(pauseNs, silence));
+    return sound < 0 || there < 0 || silence < 0 ? 1 : 0;
+}
+
+int readout(const QString& wav, double seconds)
+{
+    testsupport::MessageCapture messages;
+    cdplayer w;
+    w.show();
+    if (!openFile(w, "wav", wav)) return 1;
+    testsupport::MonitorRecorder recorder;
+    FrameClock clock(recorder);
+    runFor(300);
+
+    struct Sample {
+        std::int64_t ns;
+        std::int32_t positionMs;
+        QString shown;
+    };
+    std::vector<Sample> samples;
+    samples.reserve(static_cast<std::size_t>(seconds * 25));
+    // Connected after the window's own handler, so this runs once the read-out has been updated.
+    QObject::connect(w.MMControl1, &MediaControl::StatusUpdate, [&] {
+        samples.push_back({nowNs(), w.MMControl1->Position(), w.txtTimeRun->text()});
+    });
+    const std::int64_t playAt = recorder.frames();
+    press(w, Button::Play);
+    runFor(static_cast<int>(seconds * 1000));
+    press(w, Button::Pause);
+    runFor(100);
+    clock.stop();
+    const std::vector<std::int16_t> heard = recorder.stop();
+    const std::int64_t start = testsupport::firstSoundFrame(heard, 2, 0, playAt);
+    if (start < 0) return 1;
+
+    // The position each read-out update used, against what the sink had played by then.
+    std::vector<double> errors;
+    std::vector<double> absErrors;
+    // When the shown seconds change, how far the sound was from where the text turns: the read-out
+    // rounds to the nearest second, so "00:05" is due when 4.5 s have been heard.
+    std::vector<double> textLags;
+    QString lastShown;
+    for (const Sample& s : samples) {
+        const double heardFrames = clock.framesAt(s.ns);
+        if (heardFrames <= double(start)) continue;
+        const double heardMs = (heardFrames - double(start)) / FramesPerMs;
+        errors.push_back(s.positionMs - heardMs);
+        absErrors.push_back(std::abs(s.positionMs - heardMs));
+        if (!lastShown.isEmpty() && s.shown != lastShown) {
+            const QStringList parts = s.shown.trimmed().split(':');
+            const int shownSeconds = parts.value(0).toInt() * 60 + parts.value(1).toInt();
+            textLags.push_back(heardMs - (shownSeconds * 1000.0 - 500.0));
+        }
+        lastShown = s.shown;
+    }
+    std::printf("updates %zu median_abs %.2f p95_abs %.2f median_signed %.2f text_lag_median %.2f text_lag_max %.2f\n",
+                errors.size(), median(absErrors), percentile(absErrors, 0.95), median(errors), median(textLags),
+                textLags.empty() ? NAN : *std::max_element(textLags.begin(), textLags.end()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : std::string(); };
+    const std::string what = arg(0);
+    if (what == "prepare" && args.size() == 3) return prepare(QString::fromStdString(arg(1)), std::stod(arg(2)));
+    if (what == "cpu" && args.size() == 5)
+        return cpu(arg(1), QString::fromStdString(arg(2)), std::stod(arg(3)), static_cast<pid_t>(std::stol(arg(4))));
+    if (what == "latency" && args.size() == 2) return latency(QString::fromStdString(arg(1)));
+    if (what == "readout" && args.size() == 3) return readout(QString::fromStdString(arg(1)), std::stod(arg(2)));
+    std::fprintf(stderr, "usage: see the comment at the top of bench/bench_player.cpp\n");
+    return 2;
+}

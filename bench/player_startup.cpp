@@ -1,0 +1,29 @@
+// The player started exactly as src/main.cpp starts it, with the start-up probe watching its window.
+// On stderr it also says how long each step of main took (ms), to show where start-up goes.
+
+#include "startup_probe.h"
+
+#include "platform/midi_synth.h"
+#include "window/cdplayer.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const long long atMain = bench::monotonicNs();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Mavo Cd Player");
+    QApplication::setDesktopFileName("org.example.MavoCdPlayer");
+    const long long atApp = bench::monotonicNs();
+    platform::preloadMidiSynth();
+    cdplayer window;
+    const long long atWindow = bench::monotonicNs();
+    bench::StartupProbe probe(window);
+    window.show();
+    const long long atShown = bench::monotonicNs();
+    std::fprintf(stderr, "main at %lld: QApplication %.1f, window built %.1f, show %.1f\n", atMain,
+                 (atApp - atMain) / 1e6, (atWindow - atApp) / 1e6, (atShown - atWindow) / 1e6);
+    return QApplication::exec();
+}
