@@ -5,6 +5,7 @@
 #include "platform/numbered_error.h"
 #include "platform/time_format.h"
 #include "support/cd_image.h"
+#include "support/error_of.h"
 #include "support/private_sound_server.h"
 #include "support/temp_dir.h"
 
@@ -28,15 +29,7 @@ using namespace testsupport;
 
 namespace {
 
-int errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const NumberedError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 class CdImageTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "platform/numbered_error.h"
 #include "platform/time_format.h"
 #include "support/sound_server.h"
+#include "support/error_of.h"
 #include "support/temp_dir.h"
 #include "support/wav_fixture.h"
 
@@ -20,15 +21,7 @@ namespace {
 using namespace platform;
 using Button = MediaControl::Button;
 
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const NumberedError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 TEST(MediaControl, WithNothingOpenOnlyCloseSucceeds)
 {

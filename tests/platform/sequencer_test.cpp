@@ -3,6 +3,7 @@
 #include "platform/mci_device.h"
 #include "platform/numbered_error.h"
 #include "support/device_events.h"
+#include "support/error_of.h"
 #include "support/monitor_recorder.h"
 #include "support/smf_writer.h"
 #include "support/sound_analysis.h"
@@ -107,15 +108,7 @@ std::int64_t soundingFrames(const std::vector<std::int16_t>& recording)
     return count;
 }
 
-int errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const NumberedError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 }  // namespace
 

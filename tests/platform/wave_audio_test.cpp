@@ -3,6 +3,7 @@
 #include "platform/wave_audio.h"
 #include "platform/wave_out.h"
 #include "support/device_events.h"
+#include "support/error_of.h"
 #include "support/monitor_recorder.h"
 #include "support/private_sound_server.h"
 #include "support/sound_analysis.h"
@@ -44,15 +45,7 @@ std::vector<std::int16_t> monoToStereo(const std::vector<std::int16_t>& mono)
     return stereo;
 }
 
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const NumberedError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 int openFileCount() { return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
 int threadCount() { return int(QDir("/proc/self/task").entryList(QDir::NoDotAndDotDot | QDir::Dirs).size()); }
