@@ -193,7 +193,9 @@ TEST_F(MediaControlWithWave, PlayingToTheEndStopsTheDevice)
     control.setCommand("Play");
     EXPECT_TRUE(QTest::qWaitFor([&] { return control.Mode() == MciMode::Stopped; }, 3000));
     EXPECT_EQ(control.Position(), 1500);
-    EXPECT_TRUE(control.button(Button::Play)->isEnabled());
+    // The buttons follow once the device's end reaches the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control.button(Button::Play)->isEnabled(); }, 2000));
+    EXPECT_FALSE(control.button(Button::Pause)->isEnabled());
 }
 
 }  // namespace
