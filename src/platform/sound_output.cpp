@@ -34,11 +34,11 @@ constexpr auto OpenTimeout = std::chrono::seconds(3);
 
 pa_sample_spec sampleSpec(const AudioFormat& f)
 {
-    pa_sample_spec spec;
-    spec.format = f.sample == SampleType::S16 ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<std::uint32_t>(f.rate);
-    spec.channels = static_cast<std::uint8_t>(f.channels);
-    return spec;
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = f.sample == SampleType::S16 ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE;
+    sampleFormat.rate = static_cast<std::uint32_t>(f.rate);
+    sampleFormat.channels = static_cast<std::uint8_t>(f.channels);
+    return sampleFormat;
 }
 
 std::int64_t nowNs()
@@ -166,8 +166,8 @@ SoundStream::Impl::~Impl()
 
 void SoundStream::Impl::createStream()
 {
-    const pa_sample_spec spec = sampleSpec(format);
-    stream = pa_stream_new(connection.context(), "playback", &spec, nullptr);
+    const pa_sample_spec sampleFormat = sampleSpec(format);
+    stream = pa_stream_new(connection.context(), "playback", &sampleFormat, nullptr);
     if (!stream) return;
     pa_stream_set_state_callback(stream, &Impl::onState, this);
     pa_stream_set_write_callback(stream, &Impl::onWrite, this);
@@ -175,9 +175,9 @@ void SoundStream::Impl::createStream()
 
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(BufferedMs * PA_USEC_PER_MSEC, &spec));
-    attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(PrebufferMs * PA_USEC_PER_MSEC, &spec));
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestMs * PA_USEC_PER_MSEC, &spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(BufferedMs * PA_USEC_PER_MSEC, &sampleFormat));
+    attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(PrebufferMs * PA_USEC_PER_MSEC, &sampleFormat));
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestMs * PA_USEC_PER_MSEC, &sampleFormat));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS);
@@ -408,8 +408,8 @@ SoundStream::~SoundStream() = default;
 
 bool SoundStream::supports(const AudioFormat& format)
 {
-    const pa_sample_spec spec = sampleSpec(format);
-    return format.channels > 0 && format.channels <= static_cast<int>(PA_CHANNELS_MAX) && format.rate > 0 && pa_sample_spec_valid(&spec);
+    const pa_sample_spec sampleFormat = sampleSpec(format);
+    return format.channels > 0 && format.channels <= static_cast<int>(PA_CHANNELS_MAX) && format.rate > 0 && pa_sample_spec_valid(&sampleFormat);
 }
 
 void SoundStream::start()

@@ -48,15 +48,15 @@ struct MonitorRecorder::Impl {
 MonitorRecorder::MonitorRecorder(const QString& sink) : impl_(std::make_unique<Impl>())
 {
     const QString source = (sink.isEmpty() ? testSinkName() : sink) + ".monitor";
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, Channels};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Rate, Channels};
     auto guard = impl_->connection.lock();
-    impl_->stream = pa_stream_new(impl_->connection.context(), "monitor", &spec, nullptr);
+    impl_->stream = pa_stream_new(impl_->connection.context(), "monitor", &sampleFormat, nullptr);
     if (!impl_->stream) throw std::runtime_error("cannot make a record stream");
     pa_stream_set_read_callback(impl_->stream, &Impl::onRead, impl_.get());
     pa_stream_set_state_callback(impl_->stream, &Impl::onState, impl_.get());
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &spec));
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &sampleFormat));
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     const QByteArray device = source.toUtf8();
     if (pa_stream_connect_record(impl_->stream, device.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)

@@ -29,10 +29,10 @@ void finish(SNDFILE* file, sf_count_t written, sf_count_t wanted)
 
 }  // namespace
 
-void writeWav(const QString& path, const WavSpec& spec, const std::vector<float>& samples)
+void writeWav(const QString& path, const WavSpec& format, const std::vector<float>& samples)
 {
-    SNDFILE* file = openForWriting(path, spec.rate, spec.channels, spec.encoding);
-    const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / spec.channels;
+    SNDFILE* file = openForWriting(path, format.rate, format.channels, format.encoding);
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / format.channels;
     finish(file, sf_writef_float(file, samples.data(), frames), frames);
 }
 

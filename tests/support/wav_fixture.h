@@ -17,7 +17,7 @@ struct WavSpec {
 };
 
 // Writes interleaved samples in -1..1 with the given encoding (floats are kept as they are).
-void writeWav(const QString& path, const WavSpec& spec, const std::vector<float>& samples);
+void writeWav(const QString& path, const WavSpec& format, const std::vector<float>& samples);
 // Writes interleaved 16-bit samples exactly as given.
 void writeWavS16(const QString& path, int rate, int channels, const std::vector<std::int16_t>& samples);
 
