@@ -137,7 +137,6 @@ public:
     Bool16 WAVE_GetVolume();
     void WAVE_VolumeUp();
     void WAVE_VolumeDown();
-    void WaveStepBy(int step);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -149,6 +148,7 @@ private:
     void connectHandlers();
     void DeviceShutdown();
     void ShowTrackInList(int track);
+    void WaveStepBy(int step);
     bool placedAtCorner_ = false;
     bool loading_ = false;
 };
