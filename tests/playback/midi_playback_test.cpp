@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,11 +26,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(soundServerAvailable()) << "the test sound server is not running";
-        // Two notes, 2500 ms in all.
+        // Two loud notes a second apart, 2500 ms in all, over a soft organ drone that
+        // keeps the song from ever falling truly silent (see below).
         SmfTrack t(true);
         t.tempo(0, 500'000).noteOn(0, 0, 60, 100).noteOff(480, 0, 60).noteOn(480, 0, 67, 100).noteOff(480, 0, 67).endOfTrack(960);
+        SmfTrack drone;
+        drone.programChange(0, 1, 19).noteOn(0, 1, 48, 30).noteOff(2400, 1, 48).endOfTrack();
         song = dir.path("two notes.mid");
-        writeBytes(song, smfFile(0, 480, {t}));
+        writeBytes(song, smfFile(1, 480, {t, drone}));
     }
 
     TempDir dir;
@@ -66,16 +66,14 @@ TEST_F(MidiPlayback, PlaySoundsTheSongAndItStopsAtTheEnd)
     EXPECT_EQ(w.MMControl1->Mode(), MciMode::Playing);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.MMControl1->Mode() == MciMode::Stopped; }, 6000));
     EXPECT_EQ(w.MMControl1->Position(), 2500);
-    const auto recording = recorder.stop();
-    // The window sets the speaker below full volume at start-up, so listen for less.
-    // A loaded machine can make the server slip silence into a held note, which reads as one
-    // more onset: what matters is the first note and the second one a second after it.
-    const auto heard = onsets(recording, 2, 1000, MonitorRecorder::Rate / 20);
-    ASSERT_GE(heard.size(), 2u);
-    EXPECT_TRUE(std::any_of(heard.begin() + 1, heard.end(), [&](std::int64_t at) {
-        return std::abs(double(at - heard[0]) - MonitorRecorder::Rate) <= MonitorRecorder::Rate / 100.0;
-    })) << "no second note a second after the first";
-    EXPECT_LE(heard.size(), 3u);
+    // A loaded machine can make the server slip silence into the stream when it runs dry,
+    // which delays all that follows. The drone means that only slipped-in silence is
+    // digital zero, so cutting it out gives the song's own timing back. The speaker is below
+    // full volume since start-up: the notes peak near 3800, the drone under 500.
+    const auto heard = onsets(withoutSlippedInSilence(recorder.stop(), 2, 0), 2, 1500, MonitorRecorder::Rate / 20);
+    ASSERT_EQ(heard.size(), 2u) << ::testing::PrintToString(heard);
+    EXPECT_NEAR(double(heard[1] - heard[0]), MonitorRecorder::Rate, MonitorRecorder::Rate / 100.0)
+        << "the second note is not a second after the first";
     EXPECT_TRUE(messages.messages.empty());
 }
 
