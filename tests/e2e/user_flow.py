@@ -56,7 +56,7 @@ def write_wav(folder):
 
 
 def write_midi(folder):
-    """Format 0, 480 ticks a quarter at 120 bpm: piano, A4 held for two seconds."""
+    """Format 0, 480 ticks a quarter at 120 bpm: piano, A4 held for eight seconds."""
     def delta(ticks):
         out = [ticks & 0x7F]
         ticks >>= 7
@@ -66,7 +66,7 @@ def write_midi(folder):
         return bytes(out)
 
     events = (delta(0) + bytes([0xC0, 0]) + delta(0) + bytes([0x90, MIDI_NOTE, 110]) +
-              delta(1920) + bytes([0x80, MIDI_NOTE, 0]) + delta(0) + bytes([0xFF, 0x2F, 0]))
+              delta(7680) + bytes([0x80, MIDI_NOTE, 0]) + delta(0) + bytes([0xFF, 0x2F, 0]))
     path = os.path.join(folder, "note.mid")
     with open(path, "wb") as out:
         out.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480))
@@ -165,17 +165,19 @@ def start(session, reader, cue):
 
 
 def play_disc_and_midi(session, reader, folder, cue, midi):
+    # The pitches are measured only once the clicks are done: measuring is slow on a loaded
+    # machine, and the player goes on meanwhile.
     player, user = start(session, reader, cue)
     user.click("CD Player")
     user.wait_text("text", "Time Run", "[0]  00:00")
     monitor = Monitor(folder, "cd-track1")
     user.click("Play")
     time.sleep(1.2)
-    expect_pitch(monitor.stop(), CD_TONES[0], "CD track 1")
+    track1 = monitor.stop()
     monitor = Monitor(folder, "cd-track2")
     user.click("Next")
     time.sleep(1.2)
-    expect_pitch(monitor.stop(), CD_TONES[1], "CD track 2 after Next")
+    track2 = monitor.stop()
     wait_for("the read-out to show track 2", lambda: user.text_of("text", "Time Run").startswith("[ 2]"), 5)
     user.click("Stop")  # the window's own Stop: back to the idle panel
     wait_for("the idle panel", lambda: reader.sensitive(user.control("push button", "Midi")))
@@ -186,13 +188,16 @@ def play_disc_and_midi(session, reader, folder, cue, midi):
     monitor = Monitor(folder, "midi")
     user.click("Play")
     time.sleep(1.2)
-    expect_pitch(monitor.stop(), MIDI_HZ, "MIDI note A4")
+    note = monitor.stop()
     user.click("Stop", 1)  # the media control's Stop with a file open ends the program
     try:
         code = player.wait(timeout=10)
     except subprocess.TimeoutExpired:
         raise Failure("Stop with a file open did not end the player")
     check(code == 0, "the player exited with %d after Stop" % code)
+    expect_pitch(track1, CD_TONES[0], "CD track 1")
+    expect_pitch(track2, CD_TONES[1], "CD track 2 after Next")
+    expect_pitch(note, MIDI_HZ, "MIDI note A4")
 
 
 def play_wave(session, reader, folder, cue, wav):
@@ -204,8 +209,8 @@ def play_wave(session, reader, folder, cue, wav):
           % user.text_of("label", "Duration Of Track"))
     monitor = Monitor(folder, "wav")
     user.click("Play")
-    user.wait_text("text", "Time Run", "    00:01", timeout=5)
-    expect_pitch(monitor.stop(), WAV_HZ, "WAV")
+    wait_for("the read-out to move", lambda: user.text_of("text", "Time Run") in ("    00:01", "    00:02"), 5)
+    tone_heard = monitor.stop()
     subprocess.run(["xdotool", "key", "alt+f"], check=True)
     wait_for("the File menu", lambda: reader.showing(user.control("menu item", "Exit")))
     subprocess.run(["xdotool", "key", "e"], check=True)
@@ -214,6 +219,7 @@ def play_wave(session, reader, folder, cue, wav):
     except subprocess.TimeoutExpired:
         raise Failure("File > Exit did not end the player")
     check(code == 0, "the player exited with %d" % code)
+    expect_pitch(tone_heard, WAV_HZ, "WAV")
 
 
 def run(binary):
