@@ -7,7 +7,9 @@
 #include "window/cdplayer.h"
 
 #include <QApplication>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -17,11 +19,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Mavo Cd Player");
     QApplication::setDesktopFileName("org.example.MavoCdPlayer");
     const long long atApp = bench::monotonicNs();
-    platform::preloadMidiSynth();
     cdplayer window;
     const long long atWindow = bench::monotonicNs();
     bench::StartupProbe probe(window);
     window.show();
+    QTimer::singleShot(std::chrono::milliseconds(300), &platform::preloadMidiSynth);
     const long long atShown = bench::monotonicNs();
     std::fprintf(stderr, "main at %lld: QApplication %.1f, window built %.1f, show %.1f\n", atMain,
                  (atApp - atMain) / 1e6, (atWindow - atApp) / 1e6, (atShown - atWindow) / 1e6);

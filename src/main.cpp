@@ -4,14 +4,19 @@
 #include "window/cdplayer.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <chrono>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Mavo Cd Player");
     QApplication::setDesktopFileName(CDPLAYER_APP_ID);
-    platform::preloadMidiSynth();  // the soundfont loads in the background, ready for the first MIDI file
     cdplayer window;
     window.show();
+    // The soundfont loads in the background, ready for the first MIDI file, once the window is
+    // up: loading it keeps a core busy for a while. A MIDI file opened sooner waits for it.
+    QTimer::singleShot(std::chrono::milliseconds(300), &platform::preloadMidiSynth);
     return QApplication::exec();
 }

@@ -85,31 +85,32 @@ void MidiRenderer::restrikeHeldNotes(std::size_t untilEvent)
     for (int channel = 0; channel < 16; ++channel) {
         if (channel == percussionChannel) continue;
         for (int key = 0; key < 128; ++key)
-            if (held[channel][key]) fluid_synth_noteon(synth_.get(), channel, key, held[channel][key]);
+            if (held[channel][key]) fluidSynth().noteon(synth_.get(), channel, key, held[channel][key]);
     }
 }
 
 void MidiRenderer::send(const smf::Event& e)
 {
+    const FluidSynthLibrary& fluid = fluidSynth();
     fluid_synth_t* synth = synth_.get();
     if (e.kind == smf::EventKind::SysEx) {
-        fluid_synth_sysex(synth, reinterpret_cast<const char*>(song_.sysexBytes.data() + e.sysexOffset),
-                          static_cast<int>(e.sysexSize), nullptr, nullptr, nullptr, 0);
+        fluid.sysex(synth, reinterpret_cast<const char*>(song_.sysexBytes.data() + e.sysexOffset),
+                    static_cast<int>(e.sysexSize), nullptr, nullptr, nullptr, 0);
         return;
     }
     if (e.kind != smf::EventKind::Channel) return;
     const int channel = e.channel();
     switch (e.command()) {
-    case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
+    case 0x80: fluid.noteoff(synth, channel, e.data1); break;
     case 0x90:
-        if (e.data2 == 0) fluid_synth_noteoff(synth, channel, e.data1);
-        else fluid_synth_noteon(synth, channel, e.data1, e.data2);
+        if (e.data2 == 0) fluid.noteoff(synth, channel, e.data1);
+        else fluid.noteon(synth, channel, e.data1, e.data2);
         break;
-    case 0xA0: fluid_synth_key_pressure(synth, channel, e.data1, e.data2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, e.data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, e.data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | (e.data2 << 7)); break;
+    case 0xA0: fluid.key_pressure(synth, channel, e.data1, e.data2); break;
+    case 0xB0: fluid.cc(synth, channel, e.data1, e.data2); break;
+    case 0xC0: fluid.program_change(synth, channel, e.data1); break;
+    case 0xD0: fluid.channel_pressure(synth, channel, e.data1); break;
+    case 0xE0: fluid.pitch_bend(synth, channel, e.data1 | (e.data2 << 7)); break;
     }
 }
 

@@ -19,7 +19,7 @@ void silenceFluidSynthLog()
     static std::once_flag once;
     std::call_once(once, [] {
         // Failures reach the user as numbered errors; FluidSynth's own messages would only be noise.
-        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluidSynth().set_log_function(level, nullptr, nullptr);
     });
 }
 
@@ -89,35 +89,37 @@ SynthPool& pool()
 
 MidiSynth::MidiSynth(const QString& soundfont)
 {
+    const FluidSynthLibrary& fluid = fluidSynth();
     silenceFluidSynthLog();
-    settings_.reset(new_fluid_settings());
+    settings_.reset(fluid.new_settings());
     if (!settings_) throw NumberedError(err::DriverLoad);
-    fluid_settings_setnum(settings_.get(), "synth.sample-rate", sampleRate);
-    fluid_settings_setnum(settings_.get(), "synth.gain", synthGain);
-    synth_.reset(new_fluid_synth(settings_.get()));
+    fluid.settings_setnum(settings_.get(), "synth.sample-rate", sampleRate);
+    fluid.settings_setnum(settings_.get(), "synth.gain", synthGain);
+    synth_.reset(fluid.new_synth(settings_.get()));
     if (!synth_) throw NumberedError(err::DriverLoad);
     const QByteArray path = QFile::encodeName(soundfont);
-    if (soundfont.isEmpty() || fluid_synth_sfload(synth_.get(), path.constData(), 1) == FLUID_FAILED)
+    if (soundfont.isEmpty() || fluid.sfload(synth_.get(), path.constData(), 1) == FLUID_FAILED)
         throw NumberedError(err::DriverLoad);
 }
 
 void MidiSynth::render(float* left, float* right, int frames)
 {
-    fluid_synth_write_float(synth_.get(), frames, left, 0, 1, right, 0, 1);
+    fluidSynth().write_float(synth_.get(), frames, left, 0, 1, right, 0, 1);
     framesRendered_ += frames;
 }
 
 void MidiSynth::silence()
 {
     // A reset alone lets voices ring out in their release, so they are cut after it.
-    fluid_synth_system_reset(synth_.get());
-    fluid_synth_all_sounds_off(synth_.get(), -1);
+    const FluidSynthLibrary& fluid = fluidSynth();
+    fluid.system_reset(synth_.get());
+    fluid.all_sounds_off(synth_.get(), -1);
     // What was rendered ahead still holds the old sound; then one block lets the
     // cut voices leave the reverb's input, and a second reset clears the reverb.
     const int renderedAhead = static_cast<int>((blockFrames - framesRendered_ % blockFrames) % blockFrames);
     render(scratch_[0], scratch_[1], renderedAhead);
     render(scratch_[0], scratch_[1], blockFrames);
-    fluid_synth_system_reset(synth_.get());
+    fluid.system_reset(synth_.get());
 }
 
 QString findSoundfont()

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include <fluidsynth.h>
+#include "platform/fluidsynth_library.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,12 +31,11 @@ public:
 private:
     static constexpr int blockFrames = 64;  // FluidSynth renders in blocks of this size
 
-
     struct SettingsDeleter {
-        void operator()(fluid_settings_t* s) const { delete_fluid_settings(s); }
+        void operator()(fluid_settings_t* s) const { fluidSynth().delete_settings(s); }
     };
     struct SynthDeleter {
-        void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
+        void operator()(fluid_synth_t* s) const { fluidSynth().delete_synth(s); }
     };
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings_;
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth_;  // after settings_: it goes first
