@@ -78,6 +78,7 @@ public:
     void stop() override
     {
         settle();
+        if (streaming_ && mode_ == MciMode::Playing) stream_.pause();  // the place is then the last frame heard
         halt(currentFrame());
     }
 

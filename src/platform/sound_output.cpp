@@ -27,10 +27,11 @@ constexpr std::size_t RingFrames = 8 * BlockFrames;
 // stream), Pause (corking) and a volume change (applied by the server as it
 // mixes) are all heard within a few tens of milliseconds.
 constexpr int BufferedMs = 250;
-constexpr int RequestMs = 10;
+constexpr int RequestMs = 20;
 constexpr int PrebufferMs = 40;  // what must be there before sound starts
 constexpr std::uint32_t FullVolume = 0xFFFFFFFFu;
 constexpr auto OpenTimeout = std::chrono::seconds(3);
+constexpr auto SinkAnswerTimeout = std::chrono::milliseconds(500);
 
 pa_sample_spec sampleSpec(const AudioFormat& f)
 {
@@ -74,6 +75,7 @@ struct SoundStream::Impl {
     void createStream();
     void destroyStream();
     void applyCork();
+    void freezeWhereTheSinkStopped();
     void pump();
     void startDrain();
     void publishPosition();
@@ -275,6 +277,17 @@ void SoundStream::Impl::publishPosition()
     }
 }
 
+// After a cork, with the lock held: asks the server how far the sink read (it
+// answers after the cork has taken effect), so that the place kept is the last
+// frame heard, also when the sink had mixed a little ahead. Without an answer
+// the place stays where our clock put it.
+void SoundStream::Impl::freezeWhereTheSinkStopped()
+{
+    if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
+    pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr);
+    if (connection.await(op, SinkAnswerTimeout)) publishPosition();
+}
+
 void SoundStream::Impl::applyVolume()
 {
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
@@ -431,6 +444,7 @@ void SoundStream::pause()
     impl_->running = false;
     impl_->wantPlaying = false;
     impl_->applyCork();
+    impl_->freezeWhereTheSinkStopped();
 }
 
 void SoundStream::resume()

@@ -125,6 +125,7 @@ void WaveAudio::stop()
         return;
     }
     settleEnd();
+    if (mode_ == MciMode::Playing) stream_->pause();  // the place is then the last frame heard
     if (mode_ != MciMode::Stopped) rewindTo(positionFrame());
     mode_ = MciMode::Stopped;
 }
