@@ -20,9 +20,11 @@ double selfCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double processCpuSeconds(pid_t pid)
+namespace {
+// User + system CPU seconds from a /proc .../stat file; -1 when it cannot be read.
+double statCpuSeconds(const std::filesystem::path& stat)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream file(stat);
     std::string text;
     if (!std::getline(file, text)) return -1;
     // The command name may hold spaces: the fields go on after its closing parenthesis.
@@ -37,26 +39,20 @@ double processCpuSeconds(pid_t pid)
     fields >> utime >> stime;
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
+}  // namespace
+
+double processCpuSeconds(pid_t pid) { return statCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
 
 std::vector<ThreadCpu> selfThreadsCpu()
 {
     std::vector<ThreadCpu> threads;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        const std::string tid = entry.path().filename().string();
+        const double seconds = statCpuSeconds(entry.path() / "stat");
+        if (seconds < 0) continue;
         std::ifstream comm(entry.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        std::ifstream file(entry.path() / "stat");
-        std::string text;
-        if (!std::getline(file, text)) continue;
-        const std::size_t close = text.rfind(')');
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        unsigned long long utime = 0;
-        unsigned long long stime = 0;
-        for (int i = 3; i <= 13; ++i) fields >> field;
-        fields >> utime >> stime;
-        threads.push_back({std::stol(tid), name, double(utime + stime) / double(sysconf(_SC_CLK_TCK))});
+        threads.push_back({std::stol(entry.path().filename().string()), name, seconds});
     }
     return threads;
 }

@@ -74,6 +74,7 @@ public:
     void stop() override
     {
         requireOpen();
+        if (mode_ == MciMode::Playing && streaming_) stream_->pause();  // the place is then the last frame heard
         halt();
         mode_ = MciMode::Stopped;
     }
@@ -146,7 +147,6 @@ private:
     void halt()
     {
         if (!streaming_) return;
-        if (mode_ == MciMode::Playing) stream_->pause();  // the place is then the last frame heard
         stoppedFrame_ = heardFrame();
         streaming_.store(false, std::memory_order_release);  // from here on, the stream's news is stale
         reader_->interrupt();

@@ -17,7 +17,7 @@ bool resolve(void* library, const char* name, Function& function)
     return function != nullptr;
 }
 
-std::optional<FluidSynthLibrary> open()
+std::optional<FluidSynthLibrary> openLibrary()
 {
     // Never closed: synthesizers may live until the program's static objects go.
     void* library = dlopen(CDPLAYER_FLUIDSYNTH_SONAME, RTLD_NOW | RTLD_LOCAL);
@@ -52,7 +52,7 @@ std::optional<FluidSynthLibrary> open()
 
 const FluidSynthLibrary& fluidSynth()
 {
-    static const std::optional<FluidSynthLibrary> library = open();
+    static const std::optional<FluidSynthLibrary> library = openLibrary();
     if (!library) throw NumberedError(err::DriverLoad);
     return *library;
 }
