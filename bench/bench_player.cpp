@@ -6,11 +6,17 @@
 //       (the disc is the one CDPLAYER_CD_DEVICE names; FILE is ignored for cd)
 //   bench_player latency WAV                     prints "play <ms> seek <ms> pause <ms>"
 //   bench_player readout WAV SECONDS             prints the read-out against what was heard
+//   bench_player render MIDI flat|paced          renders the file with the player's own MIDI renderer and
+//       synthesizer, with no stream and no window, 2048 frames at a time as the stream's feeder does:
+//       "flat" as fast as it can (as fluidsynth -F does), "paced" at the song's own speed (as playback
+//       asks for it); prints "cpu <s> rss <kB>"
 
 #include "fixtures.h"
 #include "proc_stats.h"
 
+#include "platform/midi_renderer.h"
 #include "platform/midi_synth.h"
+#include "platform/smf.h"
 #include "support/dialog_answers.h"
 #include "support/messages.h"
 #include "support/monitor_recorder.h"
@@ -307,6 +313,24 @@ int readout(const QString& wav, double seconds)
     return 0;
 }
 
+int render(const QString& file, bool paced)
+{
+    constexpr std::size_t blockFrames = 2048;
+    const platform::smf::Song song = platform::smf::readSmfFile(file);
+    platform::MidiSynth synth(platform::findSoundfont());
+    platform::MidiRenderer renderer(song, synth);
+    std::vector<std::int16_t> block(2 * blockFrames);
+    const auto blockTime = std::chrono::nanoseconds(1'000'000'000LL * blockFrames / platform::MidiSynth::sampleRate);
+    const double before = bench::selfCpuSeconds();
+    auto due = std::chrono::steady_clock::now();
+    while (renderer.render(block.data(), blockFrames) == blockFrames) {
+        due += blockTime;
+        if (paced) std::this_thread::sleep_until(due);
+    }
+    std::printf("cpu %.4f rss %ld\n", bench::selfCpuSeconds() - before, bench::selfPeakRssKb());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -320,6 +344,8 @@ int main(int argc, char** argv)
         return cpu(arg(1), QString::fromStdString(arg(2)), std::stod(arg(3)), static_cast<pid_t>(std::stol(arg(4))));
     if (what == "latency" && args.size() == 2) return latency(QString::fromStdString(arg(1)));
     if (what == "readout" && args.size() == 3) return readout(QString::fromStdString(arg(1)), std::stod(arg(2)));
+    if (what == "render" && args.size() == 3 && (arg(2) == "flat" || arg(2) == "paced"))
+        return render(QString::fromStdString(arg(1)), arg(2) == "paced");
     std::fprintf(stderr, "usage: see the comment at the top of bench/bench_player.cpp\n");
     return 2;
 }

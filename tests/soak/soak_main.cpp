@@ -27,9 +27,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
 #include <string>
 
 using namespace testsupport;
@@ -65,6 +69,41 @@ Figures measure()
     const struct mallinfo2 heap = mallinfo2();
     return {statusField("VmRSS"), static_cast<long>((heap.uordblks + heap.hblkhd) / 1024), static_cast<int>(statusField("Threads")),
             static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files).size())};
+}
+
+// Resident kB by what is mapped: a library's path, "[heap]", or "[anon]" for malloc's other
+// arenas, thread stacks and the like.
+std::map<std::string, long> residentByMapping()
+{
+    std::map<std::string, long> kb;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line, name;
+    while (std::getline(smaps, line)) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || line.find(' ') < colon) {  // a mapping's first line
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode;
+            fields >> range >> perms >> offset >> device >> inode;
+            std::getline(fields >> std::ws, name);
+            if (name.empty()) name = "[anon]";
+        } else if (line.rfind("Rss:", 0) == 0) {
+            kb[name] += std::stol(line.substr(4));
+        }
+    }
+    return kb;
+}
+
+// The mappings that grew most between two readings.
+void printGrowth(const std::map<std::string, long>& before, const std::map<std::string, long>& after)
+{
+    std::vector<std::pair<long, std::string>> growth;
+    for (const auto& [name, kb] : after) {
+        const auto old = before.find(name);
+        const long grown = kb - (old == before.end() ? 0 : old->second);
+        if (grown != 0) growth.emplace_back(grown, name);
+    }
+    std::sort(growth.begin(), growth.end(), [](const auto& a, const auto& b) { return std::abs(a.first) > std::abs(b.first); });
+    for (std::size_t i = 0; i < growth.size() && i < 12; ++i) std::printf("  %+6ld kB  %s\n", growth[i].first, growth[i].second.c_str());
 }
 
 void print(const char* when, const Figures& f)
@@ -143,6 +182,7 @@ int main(int argc, char** argv)
 
     if (!round(20)) return 1;  // the first round, as long as the others, lets every library settle
     const Figures before = measure();
+    const auto mappedBefore = residentByMapping();
     print("after the first round", before);
     const auto end = Clock::now() + std::chrono::minutes(minutes);
     int rounds = 1;
@@ -153,6 +193,8 @@ int main(int argc, char** argv)
     }
     const Figures after = measure();
     print("at the end", after);
+    std::printf("resident memory that grew most, by mapping:\n");
+    printGrowth(mappedBefore, residentByMapping());
     std::printf("%d rounds in %d minutes (each: a WAV and a MIDI file opened, played 20 s, paused, resumed, "
                 "rewound and closed with their window; a disc image loaded, played 5 s and stopped); %zu messages\n",
                 rounds, minutes, messages.messages.size());
