@@ -19,7 +19,11 @@ namespace platform {
 namespace {
 
 constexpr std::size_t BlockFrames = 2048;        // what the feeder renders at a time
-constexpr std::size_t RingFrames = 8 * BlockFrames;
+constexpr std::size_t RingFrames = 16 * BlockFrames;
+// The feeder is woken once half the ring is free, and fills it again in one go: a synthesizer
+// woken to render 370 ms at once costs markedly less than one woken eight times as often for
+// 46 ms, its caches being cold at every wake-up.
+constexpr std::size_t RefillFrames = RingFrames / 2;
 // The server holds up to BufferedMs of ours, so that our threads being
 // scheduled late on a busy machine (stalls near 100 ms were seen) never leave
 // it short. With early requests it asks for more every RequestMs, and the
@@ -236,11 +240,11 @@ void SoundStream::Impl::pump()
         writtenFrames.fetch_add(static_cast<std::int64_t>(bytes / bytesPerFrame));
         wanted -= bytes;
     }
-    // The feeder has work once a whole block fits or the volume has changed;
+    // The feeder has work once half the ring is free or the volume has changed;
     // waking it on every request would cost a thread switch for nothing.
     const auto* packed = volume.load();
     const bool volumeChanged = appliedVolume != (packed ? packed->load() : FullVolume);
-    if (volumeChanged || ring.writable() >= BlockFrames * bytesPerFrame) wakeFeeder();
+    if (volumeChanged || ring.writable() >= RefillFrames * bytesPerFrame) wakeFeeder();
     if (sourceDone && ring.readable() < bytesPerFrame) startDrain();
     publishPosition();
 }
