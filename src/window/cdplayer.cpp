@@ -172,7 +172,12 @@ void cdplayer::createControls()
     cboTrack->setInsertPolicy(QComboBox::NoInsert);
     cboTrack->setFont(boldFont(8.25));
     cboTrack->setEditText("Combo1");
-    cboTrack->setStyleSheet("QComboBox { background-color: rgb(192, 192, 192); }");
+    {
+        QPalette p = cboTrack->palette();
+        p.setColor(QPalette::Base, LightGrey);
+        p.setColor(QPalette::Button, LightGrey);
+        cboTrack->setPalette(p);
+    }
     place(cboTrack, 3360, 840, 645, 315);
     cboTrack->setAccessibleName("Track No.");
     lbltrackno->setBuddy(cboTrack);
