@@ -8,8 +8,8 @@
 //   bench_player readout WAV SECONDS             prints the read-out against what was heard
 //   bench_player render MIDI flat|paced          renders the file with the player's own MIDI renderer and
 //       synthesizer, with no stream and no window, 2048 frames at a time as the stream's feeder does:
-//       "flat" as fast as it can (as fluidsynth -F does), "paced" at the song's own speed (as playback
-//       asks for it); prints "cpu <s> rss <kB>"
+//       "flat" as fast as it can (as fluidsynth -F does), "paced" at the song's own speed, eight
+//       blocks at each wake-up as the feeder refills its ring; prints "cpu <s> rss <kB>"
 
 #include "fixtures.h"
 #include "proc_stats.h"
@@ -316,6 +316,7 @@ int readout(const QString& wav, double seconds)
 int render(const QString& file, bool paced)
 {
     constexpr std::size_t blockFrames = 2048;
+    constexpr int blocksPerWakeUp = 8;
     const platform::smf::Song song = platform::smf::readSmfFile(file);
     platform::MidiSynth synth(platform::findSoundfont());
     platform::MidiRenderer renderer(song, synth);
@@ -323,9 +324,9 @@ int render(const QString& file, bool paced)
     const auto blockTime = std::chrono::nanoseconds(1'000'000'000LL * blockFrames / platform::MidiSynth::sampleRate);
     const double before = bench::selfCpuSeconds();
     auto due = std::chrono::steady_clock::now();
-    while (renderer.render(block.data(), blockFrames) == blockFrames) {
+    for (int n = 1; renderer.render(block.data(), blockFrames) == blockFrames; ++n) {
         due += blockTime;
-        if (paced) std::this_thread::sleep_until(due);
+        if (paced && n % blocksPerWakeUp == 0) std::this_thread::sleep_until(due);
     }
     std::printf("cpu %.4f rss %ld\n", bench::selfCpuSeconds() - before, bench::selfPeakRssKb());
     return 0;
