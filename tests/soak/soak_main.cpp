@@ -31,10 +31,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <cstdlib>
 #include <map>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 using namespace testsupport;
 using Button = platform::MediaControl::Button;
@@ -84,6 +85,7 @@ std::map<std::string, long> residentByMapping()
             std::istringstream fields(line);
             std::string range, perms, offset, device, inode;
             fields >> range >> perms >> offset >> device >> inode;
+            name.clear();  // a mapping with no path leaves the stream at its end, and getline then sets nothing
             std::getline(fields >> std::ws, name);
             if (name.empty()) name = "[anon]";
         } else if (line.rfind("Rss:", 0) == 0) {
