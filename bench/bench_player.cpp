@@ -8,7 +8,7 @@
 //   bench_player readout WAV SECONDS             prints the read-out against what was heard
 //   bench_player render MIDI flat|paced          renders the file with the player's own MIDI renderer and
 //       synthesizer, with no stream and no window, 2048 frames at a time as the stream's feeder does:
-//       "flat" as fast as it can (as fluidsynth -F does), "paced" at the song's own speed, eight
+//       "flat" as fast as it can (as fluidsynth -F does), "paced" at the song's own speed, 32
 //       blocks at each wake-up as the feeder refills its ring; prints "cpu <s> rss <kB>"
 
 #include "fixtures.h"
@@ -316,7 +316,7 @@ int readout(const QString& wav, double seconds)
 int render(const QString& file, bool paced)
 {
     constexpr std::size_t blockFrames = 2048;
-    constexpr int blocksPerWakeUp = 8;
+    constexpr int blocksPerWakeUp = 32;
     const platform::smf::Song song = platform::smf::readSmfFile(file);
     platform::MidiSynth synth(platform::findSoundfont());
     platform::MidiRenderer renderer(song, synth);

@@ -36,7 +36,8 @@ public:
           song_(smf::readSmfFile(fileName)),
           renderer_(song_, synth_.get()),
           notify_(std::move(notify)),
-          stream_(streamFormat(), renderer_, [this](DeviceEvent event, int number) { onStreamEvent(event, number); })
+          stream_(streamFormat(), renderer_, [this](DeviceEvent event, int number) { onStreamEvent(event, number); },
+                  ReadAhead::Long)
     {
     }
 

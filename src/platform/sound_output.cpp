@@ -19,11 +19,13 @@ namespace platform {
 namespace {
 
 constexpr std::size_t BlockFrames = 2048;        // what the feeder renders at a time
-constexpr std::size_t RingFrames = 16 * BlockFrames;
-// The feeder is woken once half the ring is free, and fills it again in one go: a synthesizer
-// woken to render 370 ms at once costs markedly less than one woken eight times as often for
-// 46 ms, its caches being cold at every wake-up.
-constexpr std::size_t RefillFrames = RingFrames / 2;
+// The ring holds 740 ms for a source read from a medium, so that a file or disc that vanishes
+// is noticed soon after, and 3 s for a synthesizer. The feeder is woken once half the ring is
+// free and fills it again in one go: a synthesizer woken to render 1.5 s at once costs markedly
+// less than one woken every 46 ms, its caches being cold at every wake-up. Seek and Stop throw
+// the ring away, and Play sends the first block as soon as it is made, so its size adds nothing
+// to what the user waits for.
+std::size_t ringFrames(ReadAhead ahead) { return (ahead == ReadAhead::Long ? 64 : 16) * BlockFrames; }
 // The server holds up to BufferedMs of ours, so that our threads being
 // scheduled late on a busy machine (stalls near 100 ms were seen) never leave
 // it short. With early requests it asks for more every RequestMs, and the
@@ -72,7 +74,7 @@ pa_cvolume volumeFor(std::uint32_t packed, int channels)
 }  // namespace
 
 struct SoundStream::Impl {
-    Impl(const AudioFormat& f, AudioSource& s, DeviceNotifier n);
+    Impl(const AudioFormat& f, AudioSource& s, DeviceNotifier n, ReadAhead ahead);
     ~Impl();
 
     // --- with the main loop's lock held ---
@@ -101,6 +103,7 @@ struct SoundStream::Impl {
 
     const AudioFormat format;
     const std::size_t bytesPerFrame;
+    const std::size_t refillBytes;  // the feeder's work at each wake-up: half the ring
     AudioSource& source;
     DeviceNotifier notify;
     SpscRing ring;
@@ -142,9 +145,9 @@ struct SoundStream::Impl {
     std::thread feeder;
 };
 
-SoundStream::Impl::Impl(const AudioFormat& f, AudioSource& s, DeviceNotifier n)
-    : format(f), bytesPerFrame(f.bytesPerFrame()), source(s), notify(std::move(n)),
-      ring(RingFrames * f.bytesPerFrame()), connection("cdplayer")
+SoundStream::Impl::Impl(const AudioFormat& f, AudioSource& s, DeviceNotifier n, ReadAhead ahead)
+    : format(f), bytesPerFrame(f.bytesPerFrame()), refillBytes(ringFrames(ahead) / 2 * f.bytesPerFrame()), source(s),
+      notify(std::move(n)), ring(ringFrames(ahead) * f.bytesPerFrame()), connection("cdplayer")
 {
     {
         auto guard = connection.lock();
@@ -244,7 +247,7 @@ void SoundStream::Impl::pump()
     // waking it on every request would cost a thread switch for nothing.
     const auto* packed = volume.load();
     const bool volumeChanged = appliedVolume != (packed ? packed->load() : FullVolume);
-    if (volumeChanged || ring.writable() >= RefillFrames * bytesPerFrame) wakeFeeder();
+    if (volumeChanged || ring.writable() >= refillBytes) wakeFeeder();
     if (sourceDone && ring.readable() < bytesPerFrame) startDrain();
     publishPosition();
 }
@@ -415,10 +418,10 @@ void SoundStream::Impl::deliverEvents(std::uint32_t& endedReported, bool& failur
     }
 }
 
-SoundStream::SoundStream(const AudioFormat& format, AudioSource& source, DeviceNotifier notify)
+SoundStream::SoundStream(const AudioFormat& format, AudioSource& source, DeviceNotifier notify, ReadAhead ahead)
 {
     if (!supports(format)) throw NumberedError(err::DriverLoad);
-    impl_ = std::make_unique<Impl>(format, source, std::move(notify));
+    impl_ = std::make_unique<Impl>(format, source, std::move(notify), ahead);
 }
 
 SoundStream::~SoundStream() = default;

@@ -34,12 +34,19 @@ public:
     virtual std::size_t render(void* out, std::size_t frames) = 0;
 };
 
+// How far ahead of what is heard the source is asked for audio. Short suits a
+// source read from a file or a disc, which may vanish while it plays: the end
+// of what was read is heard within a second. Long suits a synthesizer, which
+// works most cheaply in long runs (seconds).
+enum class ReadAhead { Short, Long };
+
 class SoundStream {
 public:
     // Connects a stream to the default sink, not yet playing. With no server
     // it raises DriverLoad at once. `notify` gets Ended once the last frame
     // has been heard, and Failed(InvalidDeviceId) when the server goes away.
-    SoundStream(const AudioFormat& format, AudioSource& source, DeviceNotifier notify);
+    SoundStream(const AudioFormat& format, AudioSource& source, DeviceNotifier notify,
+                ReadAhead ahead = ReadAhead::Short);
     // Whether a stream of this format can exist at all (rate and channel count in range).
     static bool supports(const AudioFormat& format);
     ~SoundStream();  // stops the feeder and frees the stream at once
