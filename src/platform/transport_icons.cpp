@@ -1,8 +1,9 @@
 #include "platform/transport_icons.h"
 
+#include "platform/painted_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace platform {
 
@@ -45,26 +46,18 @@ void draw(QPainter& g, int index)
     }
 }
 
-QPixmap picture(int index, const QColor& ink)
-{
-    QPixmap pixmap(Size * 2, Size * 2);  // drawn at twice the size, crisp on dense screens
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter g(&pixmap);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(ink);
-    draw(g, index);
-    return pixmap;
-}
 }  // namespace
 
 QIcon transportIcon(int index)
 {
-    QIcon icon;
-    icon.addPixmap(picture(index, Qt::black), QIcon::Normal);
-    icon.addPixmap(picture(index, QColor(128, 128, 128)), QIcon::Disabled);
-    return icon;
+    // Offered at twice the size, crisp on dense screens.
+    return paintedIcon(
+        [index](QPainter& g, QIcon::Mode mode) {
+            g.setPen(Qt::NoPen);
+            g.setBrush(mode == QIcon::Disabled ? QColor(128, 128, 128) : QColor(Qt::black));
+            draw(g, index);
+        },
+        Size, {QSize(Size * 2, Size * 2)}, true);
 }
 
 }  // namespace platform

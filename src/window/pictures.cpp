@@ -1,31 +1,20 @@
 #include "window/pictures.h"
 
+#include "platform/painted_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 #include <functional>
 
 namespace window {
 
 namespace {
-// Draws on a 32 x 32 canvas, rendered at each size and at twice it for dense screens.
-QIcon drawn(const std::function<void(QPainter&)>& paint, std::initializer_list<int> sizes = {16, 32})
+// Draws on a 32 x 32 canvas, offered at 16 and 32 and at twice those for dense screens.
+QIcon drawn(std::function<void(QPainter&)> paint)
 {
-    QIcon icon;
-    for (int size : sizes) {
-        for (double ratio : {1.0, 2.0}) {
-            QPixmap pixmap(static_cast<int>(size * ratio), static_cast<int>(size * ratio));
-            pixmap.setDevicePixelRatio(ratio);
-            pixmap.fill(Qt::transparent);
-            QPainter g(&pixmap);
-            g.setRenderHint(QPainter::Antialiasing);
-            g.scale(size / 32.0, size / 32.0);
-            paint(g);
-            icon.addPixmap(pixmap);
-        }
-    }
-    return icon;
+    return platform::paintedIcon([paint = std::move(paint)](QPainter& g, QIcon::Mode) { paint(g); }, 32,
+                                 {QSize(16, 16), QSize(32, 32), QSize(64, 64)}, false);
 }
 
 void note(QPainter& g, double x, double y)
