@@ -103,7 +103,6 @@ struct SoundStream::Impl {
 
     const AudioFormat format;
     const std::size_t bytesPerFrame;
-    const std::size_t refillBytes;  // the feeder's work at each wake-up: half the ring
     AudioSource& source;
     DeviceNotifier notify;
     SpscRing ring;
@@ -146,8 +145,8 @@ struct SoundStream::Impl {
 };
 
 SoundStream::Impl::Impl(const AudioFormat& f, AudioSource& s, DeviceNotifier n, ReadAhead ahead)
-    : format(f), bytesPerFrame(f.bytesPerFrame()), refillBytes(ringFrames(ahead) / 2 * f.bytesPerFrame()), source(s),
-      notify(std::move(n)), ring(ringFrames(ahead) * f.bytesPerFrame()), connection("cdplayer")
+    : format(f), bytesPerFrame(f.bytesPerFrame()), source(s), notify(std::move(n)),
+      ring(ringFrames(ahead) * f.bytesPerFrame()), connection("cdplayer")
 {
     {
         auto guard = connection.lock();
@@ -247,7 +246,7 @@ void SoundStream::Impl::pump()
     // waking it on every request would cost a thread switch for nothing.
     const auto* packed = volume.load();
     const bool volumeChanged = appliedVolume != (packed ? packed->load() : FullVolume);
-    if (volumeChanged || ring.writable() >= refillBytes) wakeFeeder();
+    if (volumeChanged || ring.writable() >= ring.capacity() / 2) wakeFeeder();
     if (sourceDone && ring.readable() < bytesPerFrame) startDrain();
     publishPosition();
 }
