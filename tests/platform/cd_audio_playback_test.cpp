@@ -37,13 +37,6 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-// The monitor lags what the sink has played: let it take a little more before stopping.
-std::vector<std::int16_t> stopAfterTail(MonitorRecorder& recorder)
-{
-    recorder.waitForFrames(recorder.frames() + 300 * FramesPerMs, 3s);
-    return recorder.stop();
-}
-
 std::vector<std::int16_t> framesOf(const std::vector<std::int16_t>& s, std::int64_t from, std::int64_t count)
 {
     const auto begin = s.begin() + std::min<std::int64_t>(from * 2, static_cast<std::int64_t>(s.size()));
@@ -104,7 +97,7 @@ TEST_F(CdPlaybackTest, ASeekToTrack3PlaysTrack3sToneToTheEndOfTheDisc)
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
     EXPECT_EQ(device->mode(), MciMode::Stopped);
     EXPECT_EQ(device->positionMs(), device->lengthMs());
-    const auto recording = stopAfterTail(recorder);
+    const auto recording = recorder.stopAfter(300ms);
 
     const std::int64_t start = firstSoundFrame(recording, 2);
     ASSERT_GE(start, 0) << "nothing reached the sink";
@@ -134,7 +127,7 @@ TEST_F(CdPlaybackTest, PlaybackCrossesIntoTrack2WithoutAGapAndThePositionFollows
         },
         5s));
     device->stop();
-    const auto recording = stopAfterTail(recorder);
+    const auto recording = recorder.stopAfter(300ms);
 
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "the position went backwards";
     EXPECT_EQ(trackAt(positions.front()), 1);
@@ -166,7 +159,7 @@ TEST_F(CdPlaybackTest, PauseSilencesAndKeepsThePlacePlayResumesFromTheSameSample
     EXPECT_EQ(device->mode(), MciMode::Playing);
     ASSERT_TRUE(waitUntil([&] { return device->positionMs() >= pausedMs + 300; }, 5s));
     device->stop();
-    const auto recording = stopAfterTail(recorder);
+    const auto recording = recorder.stopAfter(300ms);
 
     const std::int64_t start = findSamples(recording, image.samples(0, 64), 2);
     ASSERT_GE(start, 0);

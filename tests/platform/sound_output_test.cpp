@@ -75,8 +75,7 @@ TEST_F(SoundStreamTest, PlaysEverySampleExactlyAndReportsTheEndOnce)
     stream.start();
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
     EXPECT_EQ(stream.framesPlayed(), Rate);
-    std::this_thread::sleep_for(100ms);
-    const auto recording = recorder.stop();
+    const auto recording = recorder.stopAfter(300ms);
 
     const std::int64_t start = locate(recording, pattern);
     ASSERT_GE(start, 0) << "the first frames never reached the sink";
@@ -101,8 +100,7 @@ TEST_F(SoundStreamTest, PauseStopsTheSoundAndResumeGoesOnFromTheSameSample)
     EXPECT_EQ(stream.framesPlayed(), pausedAt) << "the position moves while paused";
     stream.resume();
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
-    std::this_thread::sleep_for(100ms);
-    const auto recording = recorder.stop();
+    const auto recording = recorder.stopAfter(300ms);
 
     const std::int64_t start = locate(recording, pattern);
     ASSERT_GE(start, 0);
@@ -133,8 +131,7 @@ TEST_F(SoundStreamTest, ResetThenStartPlaysFromTheNewPlaceAndCountsFromThere)
     stream.start();
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
     EXPECT_EQ(stream.framesPlayed(), Rate - jumpTo);
-    std::this_thread::sleep_for(100ms);
-    const auto recording = recorder.stop();
+    const auto recording = recorder.stopAfter(300ms);
 
     const std::int64_t first = locate(recording, pattern);
     ASSERT_GE(first, 0);
@@ -157,8 +154,7 @@ TEST_F(SoundStreamTest, FollowsTheVolumeOfEachChannel)
     stream.followVolume(&volume);
     stream.start();
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
-    std::this_thread::sleep_for(100ms);
-    const auto recording = recorder.stop();
+    const auto recording = recorder.stopAfter(300ms);
 
     const std::int64_t start = firstSoundFrame(recording, 2);
     ASSERT_GE(start, 0);

@@ -62,8 +62,7 @@ protected:
     {
         device.play();
         EXPECT_TRUE(events.waitFor(DeviceEvent::Ended, 10s));
-        std::this_thread::sleep_for(100ms);
-        return recorder.stop();
+        return recorder.stopAfter(300ms);
     }
 
     TempDir dir;
@@ -149,8 +148,7 @@ TEST_F(WaveAudioTest, OtherRatesAndEncodingsKeepPitchLevelAndLength)
         EXPECT_EQ(device->lengthMs(), 1000);
         device->play();
         ASSERT_TRUE(local.waitFor(DeviceEvent::Ended, 10s));
-        std::this_thread::sleep_for(100ms);
-        const auto recording = recorder.stop();
+        const auto recording = recorder.stopAfter(300ms);
 
         const std::int64_t start = firstSoundFrame(recording, 2, 100);
         const std::int64_t end = firstSilenceFrame(recording, 2, Rate / 20, start);
@@ -194,8 +192,7 @@ TEST_F(WaveAudioTest, PlaysEveryWavEncodingLibsndfileReads)
         EXPECT_EQ(device->mode(), MciMode::Stopped);
         device->play();
         ASSERT_TRUE(local.waitFor(DeviceEvent::Ended, 5s));
-        std::this_thread::sleep_for(100ms);
-        const auto recording = recorder.stop();
+        const auto recording = recorder.stopAfter(300ms);
 
         const std::int64_t start = firstSoundFrame(recording, 2, 100);
         ASSERT_GE(start, 0) << "nothing was heard";
@@ -285,8 +282,7 @@ TEST_F(WaveAudioTest, SeekWorksInEveryEncoding)
         EXPECT_EQ(device->positionMs(), 350);
         device->play();
         ASSERT_TRUE(local.waitFor(DeviceEvent::Ended, 5s));
-        std::this_thread::sleep_for(100ms);
-        const auto recording = recorder.stop();
+        const auto recording = recorder.stopAfter(300ms);
 
         const std::int64_t start = firstSoundFrame(recording, 2, 100);
         const std::int64_t end = firstSilenceFrame(recording, 2, Rate / 20, start);
@@ -401,8 +397,7 @@ TEST_F(WaveAudioTest, AVolumeChangeWhilePlayingIsFollowed)
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(waveOutSetVolume(0, 0x8000FFFFu), 0u);  // right down to 32768
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
-    std::this_thread::sleep_for(100ms);
-    const auto recording = recorder.stop();
+    const auto recording = recorder.stopAfter(300ms);
 
     const std::int64_t start = firstSoundFrame(recording, 2);
     ASSERT_GE(start, 0);

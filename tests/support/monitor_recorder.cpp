@@ -96,4 +96,10 @@ std::vector<std::int16_t> MonitorRecorder::stop()
     return std::move(impl_->samples);
 }
 
+std::vector<std::int16_t> MonitorRecorder::stopAfter(std::chrono::milliseconds tail)
+{
+    waitForFrames(frames() + tail.count() * Rate / 1000, tail + std::chrono::seconds(3));
+    return stop();
+}
+
 }  // namespace testsupport

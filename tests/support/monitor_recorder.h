@@ -29,6 +29,9 @@ public:
     bool waitForFrames(std::int64_t count, std::chrono::milliseconds timeout) const;
     // Stops recording and returns every interleaved sample taken.
     std::vector<std::int16_t> stop();
+    // The monitor lags what the sink has played, by more on a busy machine: records
+    // `tail` more of the monitor's own time (waiting up to 3 s beyond it), then stops.
+    std::vector<std::int16_t> stopAfter(std::chrono::milliseconds tail);
 
 private:
     struct Impl;
