@@ -26,14 +26,18 @@ constexpr std::size_t BlockFrames = 2048;        // what the feeder renders at a
 // the ring away, and Play sends the first block as soon as it is made, so its size adds nothing
 // to what the user waits for.
 std::size_t ringFrames(ReadAhead ahead) { return (ahead == ReadAhead::Long ? 64 : 16) * BlockFrames; }
-// The server holds up to BufferedMs of ours, so that our threads being
-// scheduled late on a busy machine (stalls near 100 ms were seen) never leave
-// it short. With early requests it asks for more every RequestMs, and the
-// sink's own latency follows that, not the buffer: Play (uncorking a filled
+// What the sink mixes ahead of what is heard: Play (uncorking a filled
 // stream), Pause (corking) and a volume change (applied by the server as it
-// mixes) are all heard within a few tens of milliseconds.
-constexpr int BufferedMs = 250;
-constexpr int RequestMs = 20;
+// mixes) are heard that much later.
+constexpr int SinkLatencyMs = 20;
+// The server asks for more once RequestMs of ours has been played, so the
+// thread that answers wakes five times a second. The server sets the sink's
+// latency to what its buffer holds beyond two requests; when it asks, it still
+// holds SinkLatencyMs + RequestMs, so that the server or our threads being
+// scheduled late on a busy machine (stalls near 150 ms were seen) do not leave
+// it short.
+constexpr int RequestMs = 200;
+constexpr int BufferedMs = SinkLatencyMs + 2 * RequestMs;
 constexpr int PrebufferMs = 40;  // what must be there before sound starts
 constexpr std::uint32_t FullVolume = 0xFFFFFFFFu;
 constexpr auto OpenTimeout = std::chrono::seconds(3);
@@ -188,7 +192,7 @@ void SoundStream::Impl::createStream()
     attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestMs * PA_USEC_PER_MSEC, &sampleFormat));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS);
+                                                      PA_STREAM_AUTO_TIMING_UPDATE);
     appliedVolume.reset();
     if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) destroyStream();
 }
@@ -497,6 +501,8 @@ void SoundStream::followVolume(const std::atomic<std::uint32_t>* packedVolume)
     impl_->volume = packedVolume;
     impl_->wakeFeeder();
 }
+
+void SoundStream::volumeChanged() { impl_->wakeFeeder(); }
 
 const AudioFormat& SoundStream::format() const { return impl_->format; }
 

@@ -68,10 +68,14 @@ public:
 
     // Per-channel gain, 0..65535 each, left in the low 16 bits, linear as
     // value / 65535 (65535 passes samples through untouched). The server applies
-    // it as it mixes, and a change reaches it within one request period while
-    // playing (and before sound starts or resumes), so it is heard at once.
+    // it as it mixes, and a change reaches it within one request period (a fifth
+    // of a second) while playing, at once when told of it (volumeChanged()), and
+    // before sound starts or resumes.
     // Null means full gain.
     void followVolume(const std::atomic<std::uint32_t>* packedVolume);
+    // Passes a change of the followed value on now rather than at the next
+    // request. Lock-free: any thread may call it.
+    void volumeChanged();
 
     const AudioFormat& format() const;
 

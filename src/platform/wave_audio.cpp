@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -43,7 +44,8 @@ private:
     bool started_ = false;      // the stream has been started since it was last reset
     std::atomic<bool> ended_{false};
     std::atomic<bool> failed_{false};
-    std::unique_ptr<SoundStream> stream_;  // last: it goes first, with its feeder thread
+    std::unique_ptr<SoundStream> stream_;  // it goes before the file, with its feeder thread
+    std::optional<WaveOutVolumeWatch> volumeWatch_;  // last: it stops first
 };
 
 WaveAudio::WaveAudio(WaveFile file, DeviceNotifier notify)
@@ -52,6 +54,7 @@ WaveAudio::WaveAudio(WaveFile file, DeviceNotifier notify)
     stream_ = std::make_unique<SoundStream>(file_.format(), *this,
                                             [this](DeviceEvent e, int number) { onStreamEvent(e, number); });
     stream_->followVolume(&waveOutVolume());
+    volumeWatch_.emplace([stream = stream_.get()] { stream->volumeChanged(); });
 }
 
 void WaveAudio::onStreamEvent(DeviceEvent event, int number)

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <list>
 
 namespace platform {
 
@@ -20,5 +22,18 @@ unsigned waveOutSetVolume(int device, std::uint32_t volume);
 
 // The value itself, for streams to follow.
 const std::atomic<std::uint32_t>& waveOutVolume();
+
+// Calls `changed` after every change of the value, on the thread that made it, for as long as
+// the watch lives. `changed` must be quick and must not block.
+class WaveOutVolumeWatch {
+public:
+    explicit WaveOutVolumeWatch(std::function<void()> changed);
+    ~WaveOutVolumeWatch();
+    WaveOutVolumeWatch(const WaveOutVolumeWatch&) = delete;
+    WaveOutVolumeWatch& operator=(const WaveOutVolumeWatch&) = delete;
+
+private:
+    std::list<std::function<void()>>::iterator entry_;
+};
 
 }  // namespace platform

@@ -115,6 +115,23 @@ TEST_F(SoundStreamTest, PauseStopsTheSoundAndResumeGoesOnFromTheSameSample)
         << "playback did not resume at sample " << heard;
 }
 
+// The sink mixes only a little ahead of what is heard, so that Play, Pause and a volume change are
+// heard at once, while the server holds enough of ours to ride out our threads being late.
+TEST_F(SoundStreamTest, TheSinkMixesLittleAheadWhileTheServerHoldsAFifthOfASecondOrMore)
+{
+    SampleSource source(noisePattern(3 * Rate, 2, 4));
+    DeviceEvents events;
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    stream.start();
+    std::this_thread::sleep_for(300ms);
+    const long sinkLatency = testSinkConfiguredLatencyUs();
+    long mostHeld = -1;
+    for (int i = 0; i < 5; ++i, std::this_thread::sleep_for(40ms)) mostHeld = std::max(mostHeld, playbackBufferLatencyUs());
+    ASSERT_GT(sinkLatency, 0) << "pactl did not show the test sink's latency";
+    EXPECT_LE(sinkLatency, 25'000);
+    EXPECT_GE(mostHeld, 200'000);
+}
+
 TEST_F(SoundStreamTest, ResetThenStartPlaysFromTheNewPlaceAndCountsFromThere)
 {
     const auto pattern = noisePattern(Rate, 2, 3);

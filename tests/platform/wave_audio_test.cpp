@@ -395,6 +395,7 @@ TEST_F(WaveAudioTest, AVolumeChangeWhilePlayingIsFollowed)
     auto device = open("tone.wav");
     device->play();
     std::this_thread::sleep_for(300ms);
+    const std::int64_t changedAtMs = device->positionMs();
     ASSERT_EQ(waveOutSetVolume(0, 0x8000FFFFu), 0u);  // right down to 32768
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
     const auto recording = recorder.stopAfter(300ms);
@@ -406,6 +407,15 @@ TEST_F(WaveAudioTest, AVolumeChangeWhilePlayingIsFollowed)
     EXPECT_NEAR(rmsDbfs(channelOf(recording, 2, 1, early, Rate / 5)) - full, 0.0, 0.02);
     EXPECT_NEAR(rmsDbfs(channelOf(recording, 2, 1, late, Rate / 5)) - full, -6.02, 0.02);
     EXPECT_NEAR(rmsDbfs(channelOf(recording, 2, 0, late, Rate / 5)) - full, 0.0, 0.02);
+
+    // Heard at once: a few tens of milliseconds after the place playback stood at when it was made.
+    std::int64_t turned = -1;
+    for (std::int64_t f = start; turned < 0 && f + Rate / 200 <= late; f += Rate / 200)
+        if (rmsDbfs(channelOf(recording, 2, 1, f, Rate / 200)) < full - 3.0) turned = f;
+    ASSERT_GT(turned, start) << "the right channel never turned down";
+    const double turnedAtMs = double(turned - start) / FramesPerMs;
+    EXPECT_GE(turnedAtMs, double(changedAtMs) - 20.0);
+    EXPECT_LE(turnedAtMs, double(changedAtMs) + 60.0);
 }
 
 TEST_F(WaveAudioTest, WithNoServerOpenRaisesDriverLoadAtOnce)

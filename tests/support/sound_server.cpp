@@ -46,6 +46,26 @@ int serverClientCount()
     return static_cast<int>(text.split('\n', Qt::SkipEmptyParts).size());
 }
 
+long testSinkConfiguredLatencyUs()
+{
+    // One block a sink: "Name: cdplayer_test" ... "Latency: 2733 usec, configured 20000 usec"
+    const QString text = pactl({"list", "sinks"});
+    static const QRegularExpression configured(R"(Latency:\s*\d+ usec, configured (\d+) usec)");
+    for (const QString& block : text.split(QRegularExpression(R"(\n(?=Sink #))"))) {
+        if (!block.contains("Name: " + testSinkName() + "\n")) continue;
+        const auto match = configured.match(block);
+        return match.hasMatch() ? match.captured(1).toLong() : -1;
+    }
+    return -1;
+}
+
+long playbackBufferLatencyUs()
+{
+    static const QRegularExpression buffer(R"(Buffer Latency:\s*(\d+) usec)");
+    const auto match = buffer.match(pactl({"list", "sink-inputs"}));
+    return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
 NoSoundServer::NoSoundServer() : saved_(qgetenv("PULSE_SERVER"))
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent/cdplayer-no-server/native");

@@ -21,6 +21,13 @@ void setDefaultSinkVolume(long raw);
 // How many clients the server has now.
 int serverClientCount();
 
+// How far ahead of what is heard the test sink mixes, as the server has set it for the streams
+// playing to it, in microseconds; -1 when pactl does not say.
+long testSinkConfiguredLatencyUs();
+
+// How much of the first playing stream the server holds now, in microseconds; -1 when none plays.
+long playbackBufferLatencyUs();
+
 // Points this process at a server that is not there, for as long as it lives.
 class NoSoundServer {
 public:
