@@ -126,7 +126,10 @@ TEST_F(SoundStreamTest, TheSinkMixesLittleAheadWhileTheServerHoldsAFifthOfASecon
     std::this_thread::sleep_for(300ms);
     const long sinkLatency = testSinkConfiguredLatencyUs();
     long mostHeld = -1;
-    for (int i = 0; i < 5; ++i, std::this_thread::sleep_for(40ms)) mostHeld = std::max(mostHeld, playbackBufferLatencyUs());
+    for (int i = 0; i < 5; ++i) {
+        mostHeld = std::max(mostHeld, playbackBufferLatencyUs());
+        std::this_thread::sleep_for(40ms);
+    }
     ASSERT_GT(sinkLatency, 0) << "pactl did not show the test sink's latency";
     EXPECT_LE(sinkLatency, 25'000);
     EXPECT_GE(mostHeld, 200'000);
