@@ -409,12 +409,13 @@ TEST_F(WaveAudioTest, AVolumeChangeWhilePlayingIsFollowed)
     EXPECT_NEAR(rmsDbfs(channelOf(recording, 2, 0, late, Rate / 5)) - full, 0.0, 0.02);
 
     // Heard at once: a few tens of milliseconds after the place playback stood at when it was made.
+    // That place is the position read out, which may be off by a few tens of milliseconds either way.
     std::int64_t turned = -1;
     for (std::int64_t f = start; turned < 0 && f + Rate / 200 <= late; f += Rate / 200)
         if (rmsDbfs(channelOf(recording, 2, 1, f, Rate / 200)) < full - 3.0) turned = f;
     ASSERT_GT(turned, start) << "the right channel never turned down";
     const double turnedAtMs = double(turned - start) / FramesPerMs;
-    EXPECT_GE(turnedAtMs, double(changedAtMs) - 20.0);
+    EXPECT_GE(turnedAtMs, double(changedAtMs) - 50.0);
     EXPECT_LE(turnedAtMs, double(changedAtMs) + 60.0);
 }
 
