@@ -1,5 +1,6 @@
 // Starts the player: one window, shown until it is closed.
 
+#include "platform/font_config.h"
 #include "platform/midi_synth.h"
 #include "window/cdplayer.h"
 
@@ -10,9 +11,11 @@
 
 int main(int argc, char** argv)
 {
+    platform::FontConfigLoad fontConfig;  // read while the toolkit connects to the display
     QApplication app(argc, argv);
     QApplication::setApplicationName("Mavo Cd Player");
     QApplication::setDesktopFileName(CDPLAYER_APP_ID);
+    fontConfig.wait();
     cdplayer window;
     window.show();
     // The soundfont loads in the background, ready for the first MIDI file, once the window is
