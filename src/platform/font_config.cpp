@@ -2,10 +2,19 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
+
 namespace platform {
 
 // A configuration that cannot be read is the toolkit's to report, when it asks for its fonts.
-FontConfigLoad::FontConfigLoad() : reader_([] { FcInit(); }) {}
+FontConfigLoad::FontConfigLoad()
+{
+    try {
+        reader_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the toolkit reads the configuration itself when it first needs a font.
+    }
+}
 
 FontConfigLoad::~FontConfigLoad()
 {
