@@ -10,15 +10,10 @@ namespace platform {
 FontConfigLoad::FontConfigLoad()
 {
     try {
-        reader_ = std::thread([] { FcInit(); });
+        reader_ = std::jthread([] { FcInit(); });
     } catch (const std::system_error&) {
         // No thread to spare: the toolkit reads the configuration itself when it first needs a font.
     }
-}
-
-FontConfigLoad::~FontConfigLoad()
-{
-    wait();
 }
 
 void FontConfigLoad::wait()

@@ -4,6 +4,7 @@
 // fontconfig parses its configuration files the first time a program asks it for a font: several
 // milliseconds, which the window's first caption would otherwise wait for. Made before the
 // application object, a FontConfigLoad reads them while the toolkit connects to the display.
+// Its thread is joined when it goes, if wait() has not been called.
 
 #include <thread>
 
@@ -12,16 +13,13 @@ namespace platform {
 class FontConfigLoad {
 public:
     FontConfigLoad();
-    ~FontConfigLoad();
-    FontConfigLoad(const FontConfigLoad&) = delete;
-    FontConfigLoad& operator=(const FontConfigLoad&) = delete;
 
     // Returns once the configuration is read; call it before the first font is used, so that
     // the toolkit does not start reading it a second time.
     void wait();
 
 private:
-    std::thread reader_;
+    std::jthread reader_;
 };
 
 }  // namespace platform
