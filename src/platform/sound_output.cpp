@@ -89,6 +89,7 @@ struct SoundStream::Impl {
     void pump();
     void startDrain();
     void publishPosition();
+    void askForFreshTiming();
     void applyVolume();
     std::int64_t extrapolatedFrames() const;
 
@@ -97,6 +98,7 @@ struct SoundStream::Impl {
     static void onWrite(pa_stream*, std::size_t, void* self);
     static void onTiming(pa_stream*, void* self);
     static void onDrained(pa_stream*, int success, void* self);
+    static void onFreshTiming(pa_stream*, int success, void* self);
 
     // --- feeder thread ---
     void feederLoop();
@@ -119,6 +121,9 @@ struct SoundStream::Impl {
     bool drainIssued = false;
     bool drained = false;
     std::optional<std::uint32_t> appliedVolume;  // what the server has for the current stream
+    // Timing reports asked for since the stream was last uncorked and not yet answered. The
+    // server answers in order, so once none is left the report held was made while playing.
+    int freshTimingPending = 0;
 
     // Feeder control. `wake` is bumped whenever the feeder may have something to do.
     std::atomic<std::uint32_t> wake{0};
@@ -191,9 +196,9 @@ void SoundStream::Impl::createStream()
     attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(PrebufferMs * PA_USEC_PER_MSEC, &sampleFormat));
     attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestMs * PA_USEC_PER_MSEC, &sampleFormat));
     attr.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                                      PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
     appliedVolume.reset();
+    freshTimingPending = 0;
     if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) destroyStream();
 }
 
@@ -217,6 +222,26 @@ void SoundStream::Impl::applyCork()
 {
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
     if (pa_operation* op = pa_stream_cork(stream, wantPlaying ? 0 : 1, nullptr, nullptr)) pa_operation_unref(op);
+    if (wantPlaying) askForFreshTiming();
+}
+
+// A report made before the uncork describes a stream standing still (or the
+// sound before a pause); running the clock on from it would put the position
+// ahead by the time since it was made. The position stands where it was until
+// the server has answered a request sent after the uncork.
+void SoundStream::Impl::askForFreshTiming()
+{
+    pa_operation* op = pa_stream_update_timing_info(stream, &Impl::onFreshTiming, this);
+    if (!op) return;
+    pa_operation_unref(op);
+    ++freshTimingPending;
+}
+
+void SoundStream::Impl::onFreshTiming(pa_stream*, int, void* self)
+{
+    auto* impl = static_cast<Impl*>(self);
+    if (impl->freshTimingPending > 0) --impl->freshTimingPending;
+    impl->publishPosition();
 }
 
 // Moves what the ring holds into the server's buffer, as much as it asks for.
@@ -271,11 +296,17 @@ void SoundStream::Impl::publishPosition()
     }
     if (!stream) return;
     if (wantPlaying) {
-        // Playing: the frame heard now, interpolated from the server's last report.
-        pa_usec_t usec = 0;
-        if (pa_stream_get_time(stream, &usec) < 0) return;
-        const auto frames = std::min(static_cast<std::int64_t>(usec * format.rate / PA_USEC_PER_SEC), writtenFrames.load());
-        originNs = nowNs() - frames * 1'000'000'000 / format.rate;
+        // Playing: the frame that was being heard when the server made its last
+        // report (what the sink had taken from us less what it still held), and
+        // when that was on our clock; the clock runs on from there.
+        if (freshTimingPending > 0) return;
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+        if (!timing || !timing->playing || timing->read_index_corrupt || timing->read_index < 0) return;
+        const std::int64_t taken = static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(bytesPerFrame);
+        const auto held = static_cast<std::int64_t>(timing->sink_usec * format.rate / PA_USEC_PER_SEC);
+        const std::int64_t frames = std::clamp<std::int64_t>(taken - held, 0, writtenFrames.load());
+        const auto madeNs = nowNs() - static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp)) * 1000;
+        originNs = madeNs - frames * 1'000'000'000 / format.rate;
         running = true;
     } else {
         // Corked: everything the sink has taken will be heard, and nothing more.

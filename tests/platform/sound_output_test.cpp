@@ -3,6 +3,7 @@
 #include "support/device_events.h"
 #include "support/monitor_recorder.h"
 #include "support/private_sound_server.h"
+#include "support/sink_clock.h"
 #include "support/sound_analysis.h"
 #include "support/sound_server.h"
 #include "support/wav_fixture.h"
@@ -113,6 +114,66 @@ TEST_F(SoundStreamTest, PauseStopsTheSoundAndResumeGoesOnFromTheSameSample)
     ASSERT_GT(resumed, gap);
     EXPECT_EQ(firstDifferentFrame(framesFrom(recording, resumed, Rate - heard), framesFrom(pattern, heard), 2), -1)
         << "playback did not resume at sample " << heard;
+}
+
+// The position is the frame being heard from the first block on, and again after a resume, also
+// when the stream stood still for a second before: the server's reports from while it stood
+// still must not run the clock on.
+TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAndAfterAResume)
+{
+    const auto pattern = noisePattern(3 * Rate, 2, 5);
+    SampleSource source(pattern);
+    DeviceEvents events;
+    MonitorRecorder recorder;
+    SinkClock clock(recorder);
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    struct Reading {
+        std::int64_t ns;
+        std::int64_t frames;
+    };
+    // Half a second of readings, 10 ms apart; one our thread was held up in the middle of is dropped.
+    auto readHalfASecond = [&stream] {
+        std::vector<Reading> readings;
+        for (int i = 0; i < 50; ++i) {
+            const std::int64_t before = steadyNowNs();
+            const std::int64_t frames = stream.framesPlayed();
+            const std::int64_t after = steadyNowNs();
+            if (after - before < 2'000'000) readings.push_back({(before + after) / 2, frames});
+            std::this_thread::sleep_for(10ms);
+        }
+        return readings;
+    };
+    std::this_thread::sleep_for(1s);  // ready and corked
+    stream.start();
+    const std::vector<Reading> afterStart = readHalfASecond();
+    stream.pause();
+    std::this_thread::sleep_for(1s);
+    stream.resume();
+    const std::vector<Reading> afterResume = readHalfASecond();
+    ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 10s));
+    clock.stop();
+    const auto recording = recorder.stopAfter(300ms);
+
+    const std::int64_t start = locate(recording, pattern);
+    ASSERT_GE(start, 0);
+    const std::int64_t gap = firstSilenceFrame(recording, 2, 100 * FramesPerMs, start);
+    ASSERT_GT(gap, start) << "no pause in the recording";
+    const std::int64_t resumed = firstSoundFrame(recording, 2, 0, gap);
+    ASSERT_GT(resumed, gap);
+    // What had been heard of the pattern at each reading, against the position read then.
+    auto expectHeard = [&](const std::vector<Reading>& readings, std::int64_t soundAt, std::int64_t patternFrame,
+                           const char* when) {
+        ASSERT_GE(readings.size(), 25u) << when;
+        for (const Reading& r : readings) {
+            const double played = clock.framesAt(r.ns);
+            ASSERT_GE(played, 0) << when;
+            const double heard = double(patternFrame) + std::max(0.0, played - double(soundAt));
+            EXPECT_NEAR(double(r.frames), heard, 40.0 * FramesPerMs)
+                << when << ", " << (played - double(soundAt)) / FramesPerMs << " ms into the sound";
+        }
+    };
+    expectHeard(afterStart, start, 0, "after the start");
+    expectHeard(afterResume, resumed, gap - start, "after the resume");
 }
 
 // The sink mixes only a little ahead of what is heard, so that Play, Pause and a volume change are
