@@ -1,6 +1,6 @@
 // Drives the real player window (its controls pressed as a user would) and
 // measures it. One measurement per process, so that the peak RSS is its own.
-//   bench_player prepare DIR SECONDS            writes bench.wav, bench.mid, disc.cue/.bin, long.wav
+//   bench_player prepare DIR SECONDS            writes bench.wav, bench.mid, disc.cue/.bin, long.wav (65 s)
 //   bench_player cpu wav|midi|cd FILE SECONDS SERVER_PID
 //       plays to the end; prints "cpu <s> server <s> rss <kB> wall <s>"
 //       (the disc is the one CDPLAYER_CD_DEVICE names; FILE is ignored for cd)
@@ -20,6 +20,7 @@
 #include "support/dialog_answers.h"
 #include "support/messages.h"
 #include "support/monitor_recorder.h"
+#include "support/sink_clock.h"
 #include "support/sound_analysis.h"
 #include "support/sound_server.h"
 #include "window/cdplayer.h"
@@ -37,8 +38,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +47,7 @@ namespace {
 using platform::MediaControl;
 using Button = MediaControl::Button;
 constexpr double FramesPerMs = bench::Rate / 1000.0;
+constexpr double LongSeconds = 65.0;  // long.wav: the read-out is followed over a minute of it
 
 // Runs the event loop for `ms`, with no polling of our own.
 void runFor(int ms)
@@ -59,81 +59,7 @@ void runFor(int ms)
 
 void press(cdplayer& w, Button b) { w.MMControl1->button(b)->click(); }
 
-std::int64_t nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// When each recorded frame was played by the sink. The null sink renders a
-// block of about 10 ms at the start of the block's time and the monitor
-// delivers it at once; a thread notes the time each block arrives, and a frame
-// inside a block is placed after the block's start at the sample rate. (The
-// monitor's own delivery delay, well under a block, is not taken off: times
-// come out that much late.)
-class FrameClock {
-public:
-    explicit FrameClock(const testsupport::MonitorRecorder& recorder)
-        : recorder_(recorder), thread_([this] { watch(); })
-    {
-    }
-    ~FrameClock() { stop(); }
-    FrameClock(const FrameClock&) = delete;
-    FrameClock& operator=(const FrameClock&) = delete;
-
-    void stop()
-    {
-        quit_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-
-    // The time frame `f` was played, or -1 if no block holding it has arrived.
-    std::int64_t timeOfFrame(std::int64_t f) const
-    {
-        std::lock_guard lock(mutex_);
-        for (const Arrival& a : arrivals_) {
-            if (f >= a.from && f < a.to) return a.ns + static_cast<std::int64_t>(double(f - a.from) * 1e9 / bench::Rate);
-        }
-        return -1;
-    }
-    // How many frames the sink had played at time `ns`, or -1 when no block was there.
-    double framesAt(std::int64_t ns) const
-    {
-        std::lock_guard lock(mutex_);
-        for (std::size_t i = 0; i + 1 < arrivals_.size(); ++i) {
-            const Arrival& a = arrivals_[i];
-            if (a.ns <= ns && ns < arrivals_[i + 1].ns)
-                return std::min(double(a.to), double(a.from) + double(ns - a.ns) * bench::Rate / 1e9);
-        }
-        return -1;
-    }
-
-private:
-    struct Arrival {
-        std::int64_t from;  // the block's frames: from..to-1
-        std::int64_t to;
-        std::int64_t ns;    // when it arrived
-    };
-
-    void watch()
-    {
-        std::int64_t seen = recorder_.frames();
-        while (!quit_) {
-            if (!recorder_.waitForFrames(seen + 1, std::chrono::milliseconds(50))) continue;
-            const std::int64_t at = nowNs();
-            const std::int64_t now = recorder_.frames();
-            std::lock_guard lock(mutex_);
-            arrivals_.push_back({seen, now, at});
-            seen = now;
-        }
-    }
-
-    const testsupport::MonitorRecorder& recorder_;
-    mutable std::mutex mutex_;
-    std::vector<Arrival> arrivals_;
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
-};
+std::int64_t nowNs() { return testsupport::steadyNowNs(); }
 
 double median(std::vector<double> v)
 {
@@ -166,7 +92,7 @@ int prepare(const QString& dir, double seconds)
     bench::writeBenchWav(dir + "/bench.wav", seconds);
     bench::writeBenchMidi(dir + "/bench.mid", seconds);
     bench::writeBenchDisc(dir, seconds);
-    bench::writeBenchWav(dir + "/long.wav", 10.0);
+    bench::writeBenchWav(dir + "/long.wav", LongSeconds);
     return 0;
 }
 
@@ -222,7 +148,7 @@ int latency(const QString& wav)
     if (!openFile(w, "wav", wav)) return 1;
     testsupport::setDefaultSinkVolume(65536);  // the window sets the speaker; the samples must pass unchanged
     testsupport::MonitorRecorder recorder;
-    FrameClock clock(recorder);
+    testsupport::SinkClock clock(recorder);
     runFor(300);
 
     const std::int64_t playNs = nowNs();
@@ -263,7 +189,7 @@ int readout(const QString& wav, double seconds)
     w.show();
     if (!openFile(w, "wav", wav)) return 1;
     testsupport::MonitorRecorder recorder;
-    FrameClock clock(recorder);
+    testsupport::SinkClock clock(recorder);
     runFor(300);
 
     struct Sample {
@@ -293,11 +219,13 @@ int readout(const QString& wav, double seconds)
     // When the shown seconds change, how far the sound was from where the text turns: the read-out
     // rounds to the nearest second, so "00:05" is due when 4.5 s have been heard.
     std::vector<double> textLags;
+    std::vector<double> heardAt;  // where in the sound each error was taken
     QString lastShown;
     for (const Sample& s : samples) {
         const double heardFrames = clock.framesAt(s.ns);
         if (heardFrames <= double(start)) continue;
         const double heardMs = (heardFrames - double(start)) / FramesPerMs;
+        heardAt.push_back(heardMs);
         errors.push_back(s.positionMs - heardMs);
         absErrors.push_back(std::abs(s.positionMs - heardMs));
         if (!lastShown.isEmpty() && s.shown != lastShown) {
@@ -307,8 +235,18 @@ int readout(const QString& wav, double seconds)
         }
         lastShown = s.shown;
     }
-    std::printf("updates %zu median_abs %.2f p95_abs %.2f median_signed %.2f text_lag_median %.2f text_lag_max %.2f\n",
-                errors.size(), median(absErrors), percentile(absErrors, 0.95), median(errors), median(textLags),
+    // Drift: the signed error over the last 10 s heard against the first 10 s.
+    std::vector<double> early;
+    std::vector<double> late;
+    const double last = heardAt.empty() ? 0 : heardAt.back();
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (heardAt[i] < 10'000) early.push_back(errors[i]);
+        if (heardAt[i] > last - 10'000) late.push_back(errors[i]);
+    }
+    std::printf("updates %zu median_abs %.2f p95_abs %.2f median_signed %.2f drift %.2f text_lag_median %.2f "
+                "text_lag_max %.2f\n",
+                errors.size(), median(absErrors), percentile(absErrors, 0.95), median(errors),
+                median(late) - median(early), median(textLags),
                 textLags.empty() ? NAN : *std::max_element(textLags.begin(), textLags.end()));
     return 0;
 }
