@@ -243,9 +243,10 @@ int readout(const QString& wav, double seconds)
         if (heardAt[i] < 10'000) early.push_back(errors[i]);
         if (heardAt[i] > last - 10'000) late.push_back(errors[i]);
     }
-    std::printf("updates %zu median_abs %.2f p95_abs %.2f median_signed %.2f drift %.2f text_lag_median %.2f "
-                "text_lag_max %.2f\n",
-                errors.size(), median(absErrors), percentile(absErrors, 0.95), median(errors),
+    std::printf("updates %zu median_abs %.2f p95_abs %.2f max_abs %.2f median_signed %.2f drift %.2f "
+                "text_lag_median %.2f text_lag_max %.2f\n",
+                errors.size(), median(absErrors), percentile(absErrors, 0.95),
+                absErrors.empty() ? NAN : *std::max_element(absErrors.begin(), absErrors.end()), median(errors),
                 median(late) - median(early), median(textLags),
                 textLags.empty() ? NAN : *std::max_element(textLags.begin(), textLags.end()));
     return 0;
