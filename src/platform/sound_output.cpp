@@ -237,9 +237,10 @@ void SoundStream::Impl::askForFreshTiming()
     ++freshTimingPending;
 }
 
-void SoundStream::Impl::onFreshTiming(pa_stream*, int, void* self)
+void SoundStream::Impl::onFreshTiming(pa_stream* s, int, void* self)
 {
     auto* impl = static_cast<Impl*>(self);
+    if (s != impl->stream) return;  // the answer for a stream since replaced (reset)
     if (impl->freshTimingPending > 0) --impl->freshTimingPending;
     impl->publishPosition();
 }
