@@ -4,6 +4,8 @@
 #include "window/cdplayer.h"
 
 #include "platform/error_modes.h"
+#include "platform/flat_button.h"
+#include "platform/frame_box.h"
 #include "window/pictures.h"
 #include "window/readout_accessible.h"
 #include "window/twips.h"
@@ -45,10 +47,8 @@ void place(QWidget* w, int left, int top, int width, int height)
 
 QGroupBox* frame(QWidget* parent, const QString& caption, int left, int top, int width, int height)
 {
-    auto* f = new QGroupBox(caption, parent);
+    auto* f = new platform::FrameBox(caption, DarkRed, parent);
     f->setFont(boldFont(9.75));
-    f->setStyleSheet("QGroupBox { border: 1px solid gray; margin-top: 0.5em; }"
-                     "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; color: rgb(128, 0, 0); }");
     place(f, left, top, width, height);
     return f;
 }
@@ -75,11 +75,8 @@ QPushButton* pictureButton(QWidget* parent, const QIcon& picture, const QString&
 
 QPushButton* volumeButton(QWidget* parent, const QString& caption, int left, int top, int width, int height)
 {
-    auto* b = new QPushButton(caption, parent);
+    auto* b = new platform::FlatButton(caption, LightGrey, parent);
     b->setFont(boldFont(9.75));
-    // The style sheet draws the whole button, so it also marks the focus, as the picture buttons' style does.
-    b->setStyleSheet("QPushButton { background-color: rgb(192, 192, 192); border: 1px solid gray; }"
-                     "QPushButton:focus { border: 2px solid rgb(0, 0, 128); }");
     place(b, left, top, width, height);
     return b;
 }
@@ -162,7 +159,11 @@ void cdplayer::createControls()
     txtTimeRun->setReadOnly(true);
     txtTimeRun->setFont(boldFont(8.25));
     txtTimeRun->setAccessibleName("Time Run");
-    txtTimeRun->setStyleSheet("QLineEdit { background-color: rgb(192, 192, 192); }");
+    {
+        QPalette p = txtTimeRun->palette();
+        p.setColor(QPalette::Base, LightGrey);
+        txtTimeRun->setPalette(p);
+    }
     place(txtTimeRun, 1320, 840, 975, 285);
     lbltrackno = label(Frame2, "Track No.", 2280, 840, 1095, 255);
     lbltrackno->setAttribute(Qt::WA_TranslucentBackground);

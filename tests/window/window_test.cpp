@@ -106,6 +106,32 @@ TEST(Window, LayoutFollowsTheDesignAt96Dpi)
     EXPECT_EQ(w.About->text(), "&About");
 }
 
+TEST(Window, FramesAndTheTimeBoxAreDrawnInTheirColours)
+{
+    cdplayer w;
+    const QColor darkRed(128, 0, 0), lineGrey(128, 128, 128), lightGrey(192, 192, 192);
+    for (QGroupBox* frame : {w.Frame1, w.Frame2}) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        const QImage drawn = frame->grab().toImage();
+        const QFontMetrics metrics(frame->font());
+        const int captionBottom = metrics.height();
+        const int lineY = metrics.height() / 2;
+        int redInCaption = 0, redElsewhere = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixelColor(x, y) == darkRed) ++(y < captionBottom ? redInCaption : redElsewhere);
+        EXPECT_GT(redInCaption, 0) << "the caption is dark red";
+        EXPECT_EQ(redElsewhere, 0);
+        // A grey line all round, broken behind the caption.
+        EXPECT_EQ(drawn.pixelColor(2, lineY), lineGrey);
+        EXPECT_EQ(drawn.pixelColor(drawn.width() - 3, lineY), lineGrey);
+        EXPECT_EQ(drawn.pixelColor(0, drawn.height() - 3), lineGrey);
+        EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() - 1), lineGrey);
+        EXPECT_NE(drawn.pixelColor(8, lineY), lineGrey) << "the line runs on under the caption";
+    }
+    EXPECT_EQ(w.txtTimeRun->grab().toImage().pixelColor(1, 1), lightGrey);
+}
+
 TEST(Window, EveryControlHasANameForScreenReaders)
 {
     cdplayer w;
