@@ -37,19 +37,20 @@ Handles& handles()
     return h;
 }
 
-std::shared_ptr<PulseConnection> connect()
+std::shared_ptr<PulseConnection> connect(PulseLoop loop)
 {
     try {
-        return std::make_shared<PulseConnection>("cdplayer mixer", ConnectTimeout);
+        return std::make_shared<PulseConnection>("cdplayer mixer", ConnectTimeout, loop);
     } catch (const NumberedError&) {
         return nullptr;
     }
 }
 
-// Handle 0 names mixer 0 itself: such a call connects for its own length.
+// Handle 0 names mixer 0 itself: such a call connects for its own length, and
+// runs the connection on its own thread while it waits.
 std::shared_ptr<PulseConnection> connectionFor(HMIXER mixer)
 {
-    if (mixer == 0) return connect();
+    if (mixer == 0) return connect(PulseLoop::CallerThread);
     std::lock_guard guard(handles().lock);
     const auto found = handles().open.find(mixer);
     return found == handles().open.end() ? nullptr : found->second;
@@ -91,7 +92,7 @@ unsigned mixerOpen(HMIXER* mixer, unsigned deviceId, std::uintptr_t, std::uintpt
     if (!mixer) return MMSYSERR_INVALPARAM;
     *mixer = 0;
     if (deviceId != 0 || flags != 0) return MMSYSERR_BADDEVICEID;
-    std::shared_ptr<PulseConnection> server = connect();
+    std::shared_ptr<PulseConnection> server = connect(PulseLoop::OwnThread);
     if (!server) return MMSYSERR_ERROR;
     std::lock_guard guard(handles().lock);
     const HMIXER handle = handles().next++;

@@ -9,11 +9,9 @@
 namespace platform {
 namespace {
 
-void signalLoop(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
+void onContextState(pa_context*, void* connection) { static_cast<const PulseConnection*>(connection)->signal(); }
 
-void onContextState(pa_context*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); }
-
-void onOperationState(pa_operation*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); }
+void onOperationState(pa_operation*, void* connection) { static_cast<const PulseConnection*>(connection)->signal(); }
 
 bool isFinal(pa_context_state_t state)
 {
@@ -24,11 +22,11 @@ bool isFinal(pa_context_state_t state)
 // that waiting with a timeout needs no polling. Made and freed with the lock held.
 class Alarm {
 public:
-    Alarm(pa_threaded_mainloop* loop, pa_context* context, std::chrono::milliseconds after)
-        : api_(pa_threaded_mainloop_get_api(loop)), loop_(loop)
+    Alarm(const PulseConnection& connection, pa_mainloop_api* api, std::chrono::milliseconds after)
+        : connection_(connection), api_(api)
     {
         const pa_usec_t when = pa_rtclock_now() + static_cast<pa_usec_t>(after.count()) * PA_USEC_PER_MSEC;
-        event_ = pa_context_rttime_new(context, when, &Alarm::ring, this);
+        event_ = pa_context_rttime_new(connection.context(), when, &Alarm::ring, this);
     }
     ~Alarm()
     {
@@ -43,28 +41,31 @@ private:
     {
         auto* alarm = static_cast<Alarm*>(self);
         alarm->rang_ = true;
-        signalLoop(alarm->loop_);
+        alarm->connection_.signal();
     }
+    const PulseConnection& connection_;
     pa_mainloop_api* api_;
-    pa_threaded_mainloop* loop_;
     pa_time_event* event_ = nullptr;
     bool rang_ = false;
 };
 
 }  // namespace
 
-PulseConnection::PulseConnection(const char* clientName, std::chrono::milliseconds timeout)
+PulseConnection::PulseConnection(const char* clientName, std::chrono::milliseconds timeout, PulseLoop loop)
 {
-    loop_ = pa_threaded_mainloop_new();
-    if (!loop_) throw NumberedError(err::DriverLoad);
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName);
+    if (loop == PulseLoop::OwnThread)
+        threaded_ = pa_threaded_mainloop_new();
+    else
+        plain_ = pa_mainloop_new();
+    if (!threaded_ && !plain_) throw NumberedError(err::DriverLoad);
+    context_ = pa_context_new(api(), clientName);
     if (!context_) {
-        pa_threaded_mainloop_free(loop_);
+        close();
         throw NumberedError(err::DriverLoad);
     }
-    pa_context_set_state_callback(context_, onContextState, loop_);
+    pa_context_set_state_callback(context_, onContextState, this);
     bool ready = false;
-    if (pa_threaded_mainloop_start(loop_) >= 0) {
+    if (!threaded_ || pa_threaded_mainloop_start(threaded_) >= 0) {
         auto guard = lock();
         if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
             waitUntil([this] { return isFinal(pa_context_get_state(context_)); }, timeout);
@@ -90,26 +91,40 @@ void PulseConnection::close()
         }
         context_ = nullptr;
     }
-    if (loop_) {
-        pa_threaded_mainloop_stop(loop_);
-        pa_threaded_mainloop_free(loop_);
-        loop_ = nullptr;
+    if (threaded_) {
+        pa_threaded_mainloop_stop(threaded_);
+        pa_threaded_mainloop_free(threaded_);
+        threaded_ = nullptr;
     }
+    if (plain_) {
+        pa_mainloop_free(plain_);
+        plain_ = nullptr;
+    }
+}
+
+pa_mainloop_api* PulseConnection::api() const
+{
+    return threaded_ ? pa_threaded_mainloop_get_api(threaded_) : pa_mainloop_get_api(plain_);
 }
 
 bool PulseConnection::connected() const { return pa_context_get_state(context_) == PA_CONTEXT_READY; }
 
 bool PulseConnection::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const
 {
-    Alarm alarm(loop_, context_, timeout);
-    while (!done() && !alarm.rang()) pa_threaded_mainloop_wait(loop_);
+    Alarm alarm(*this, api(), timeout);
+    while (!done() && !alarm.rang()) {
+        if (threaded_)
+            pa_threaded_mainloop_wait(threaded_);
+        else if (pa_mainloop_iterate(plain_, 1, nullptr) < 0)
+            break;
+    }
     return done();
 }
 
 bool PulseConnection::await(pa_operation* op, std::chrono::milliseconds timeout) const
 {
     if (!op) return false;
-    pa_operation_set_state_callback(op, onOperationState, loop_);
+    pa_operation_set_state_callback(op, onOperationState, const_cast<PulseConnection*>(this));
     waitUntil([this, op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING || !connected(); }, timeout);
     const bool completed = pa_operation_get_state(op) == PA_OPERATION_DONE;
     if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);

@@ -1,12 +1,19 @@
 #pragma once
-// One connection to the sound server: a PulseAudio threaded main loop and a
-// context on it. Streams and the mixer build on this.
+// One connection to the sound server: a PulseAudio main loop and a context on
+// it. Streams and the mixer build on this.
+//
+// The main loop runs either on a thread of its own, for connections that live
+// and get news while nobody waits on them (streams, open mixer handles), or on
+// the calling thread while it waits, for a connection made for one request,
+// which then needs no thread and no hand-overs between threads.
 //
 // Every libpulse call on context(), and on anything made from it, needs the
 // lock: hold a Lock for as short a time as possible. Callbacks run on the
-// main loop's own thread with the lock already held.
+// main loop's thread with the lock already held. A connection whose loop runs
+// on the caller's thread has no lock to take, and must stay on that thread.
 
 #include <pulse/context.h>
+#include <pulse/mainloop.h>
 #include <pulse/operation.h>
 #include <pulse/thread-mainloop.h>
 
@@ -15,36 +22,48 @@
 
 namespace platform {
 
+enum class PulseLoop { OwnThread, CallerThread };
+
 class PulseConnection {
 public:
     // Connects to the default server. With no server (or none answering within
     // `timeout`) it raises DriverLoad; "Connection refused" comes back at once.
-    explicit PulseConnection(const char* clientName, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    explicit PulseConnection(const char* clientName, std::chrono::milliseconds timeout = std::chrono::seconds(3),
+                             PulseLoop loop = PulseLoop::OwnThread);
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
 
-    // Holds the main loop's lock for its lifetime. Never hold it from inside a callback.
+    // Holds the main loop's lock, if it has one, for its lifetime. Never hold it from inside a callback.
     class Lock {
     public:
-        explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        explicit Lock(pa_threaded_mainloop* loop) : loop_(loop)
+        {
+            if (loop_) pa_threaded_mainloop_lock(loop_);
+        }
+        ~Lock()
+        {
+            if (loop_) pa_threaded_mainloop_unlock(loop_);
+        }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
         pa_threaded_mainloop* loop_;
     };
-    [[nodiscard]] Lock lock() const { return Lock(loop_); }
+    [[nodiscard]] Lock lock() const { return Lock(threaded_); }
 
     pa_context* context() const { return context_; }
-    pa_threaded_mainloop* mainloop() const { return loop_; }
 
     // True while the context is connected. Call with the lock held.
     bool connected() const;
 
-    // Wakes a thread waiting in waitUntil(); safe from callbacks.
-    void signal() const { pa_threaded_mainloop_signal(loop_, 0); }
+    // Wakes a thread waiting in waitUntil(); safe from callbacks. A waiter on the
+    // caller's thread looks again after every event, so it needs no waking.
+    void signal() const
+    {
+        if (threaded_) pa_threaded_mainloop_signal(threaded_, 0);
+    }
 
     // With the lock held: waits until `done()` is true or `timeout` passes,
     // releasing the lock while it sleeps. Callbacks that change what `done`
@@ -58,8 +77,10 @@ public:
 
 private:
     void close();
+    pa_mainloop_api* api() const;
 
-    pa_threaded_mainloop* loop_ = nullptr;
+    pa_threaded_mainloop* threaded_ = nullptr;  // one of these two
+    pa_mainloop* plain_ = nullptr;
     pa_context* context_ = nullptr;
 };
 

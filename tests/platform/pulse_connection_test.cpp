@@ -14,10 +14,17 @@ using namespace platform;
 using namespace testsupport;
 using namespace std::chrono_literals;
 
-TEST(PulseConnection, RunsAnOperationAndWaitsForItsAnswer)
+namespace {
+constexpr auto ConnectTimeout = 3s;
+
+// Each behaviour holds whether the connection's loop runs on its own thread or on the caller's.
+class PulseConnectionLoop : public ::testing::TestWithParam<PulseLoop> {};
+}  // namespace
+
+TEST_P(PulseConnectionLoop, RunsAnOperationAndWaitsForItsAnswer)
 {
     ASSERT_TRUE(soundServerAvailable());
-    PulseConnection connection("cdplayer-test");
+    PulseConnection connection("cdplayer-test", ConnectTimeout, GetParam());
     std::string defaultSink;
     auto guard = connection.lock();
     EXPECT_TRUE(connection.connected());
@@ -32,32 +39,32 @@ TEST(PulseConnection, RunsAnOperationAndWaitsForItsAnswer)
     EXPECT_FALSE(connection.await(nullptr));
 }
 
-TEST(PulseConnection, AWaitThatNeverEndsGivesUpAtItsTimeout)
+TEST_P(PulseConnectionLoop, AWaitThatNeverEndsGivesUpAtItsTimeout)
 {
     ASSERT_TRUE(soundServerAvailable());
-    PulseConnection connection("cdplayer-test");
+    PulseConnection connection("cdplayer-test", ConnectTimeout, GetParam());
     auto guard = connection.lock();
     const auto began = std::chrono::steady_clock::now();
     EXPECT_FALSE(connection.waitUntil([] { return false; }, 100ms));
     EXPECT_GE(std::chrono::steady_clock::now() - began, 100ms);
 }
 
-TEST(PulseConnection, WithNoServerRaisesDriverLoad)
+TEST_P(PulseConnectionLoop, WithNoServerRaisesDriverLoad)
 {
     ScopedEnv server("PULSE_SERVER", "unix:/nonexistent/cdplayer/native");
     try {
-        PulseConnection connection("cdplayer-test");
+        PulseConnection connection("cdplayer-test", ConnectTimeout, GetParam());
         FAIL() << "connected to nothing";
     } catch (const NumberedError& e) {
         EXPECT_EQ(e.number(), err::DriverLoad);
     }
 }
 
-TEST(PulseConnection, NoticesWhenTheServerGoesAway)
+TEST_P(PulseConnectionLoop, NoticesWhenTheServerGoesAway)
 {
     PrivateSoundServer server;
     ScopedEnv address("PULSE_SERVER", server.address());
-    PulseConnection connection("cdplayer-test");
+    PulseConnection connection("cdplayer-test", ConnectTimeout, GetParam());
     {
         auto guard = connection.lock();
         EXPECT_TRUE(connection.connected());
@@ -66,3 +73,8 @@ TEST(PulseConnection, NoticesWhenTheServerGoesAway)
     auto guard = connection.lock();
     EXPECT_TRUE(connection.waitUntil([&] { return !connection.connected(); }, 5s));
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, PulseConnectionLoop, ::testing::Values(PulseLoop::OwnThread, PulseLoop::CallerThread),
+                         [](const ::testing::TestParamInfo<PulseLoop>& info) {
+                             return info.param == PulseLoop::OwnThread ? "OwnThread" : "CallerThread";
+                         });
