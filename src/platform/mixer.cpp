@@ -47,7 +47,7 @@ std::shared_ptr<PulseConnection> connect(PulseLoop loop)
 }
 
 // Handle 0 names mixer 0 itself: such a call connects for its own length, and
-// runs the connection on its own thread while it waits.
+// the calling thread runs the connection's loop while it waits.
 std::shared_ptr<PulseConnection> connectionFor(HMIXER mixer)
 {
     if (mixer == 0) return connect(PulseLoop::CallerThread);
