@@ -1,5 +1,6 @@
 #include "platform/cd_medium.h"
 
+#include "platform/cdio_library.h"
 #include "platform/numbered_error.h"
 
 #include <QDir>
@@ -7,11 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cdio/cdio.h>
-#include <cdio/logging.h>
-#include <cdio/memory.h>
-#include <cdio/paranoia/cdda.h>
-#include <cdio/paranoia/paranoia.h>
 
 #include <sys/stat.h>
 
@@ -54,11 +50,11 @@ constexpr int UnreadableSectorsBeforeGone = 10 * 75;
 void silenceLibcdio()
 {
     static std::once_flag once;
-    std::call_once(once, [] { cdio_log_set_handler([](cdio_log_level_t, const char*) {}); });
+    std::call_once(once, [] { libcdio().log_set_handler([](cdio_log_level_t, const char*) {}); });
 }
 
 struct CdioCloser {
-    void operator()(CdIo_t* p) const { cdio_destroy(p); }
+    void operator()(CdIo_t* p) const { libcdio().destroy(p); }
 };
 using CdioHandle = std::unique_ptr<CdIo_t, CdioCloser>;
 
@@ -75,17 +71,17 @@ void littleEndianToHost(std::int16_t* values, std::size_t count)
 
 std::optional<CdToc> readToc(CdIo_t* cdio)
 {
-    const track_t first = cdio_get_first_track_num(cdio);
-    const track_t count = cdio_get_num_tracks(cdio);
+    const track_t first = libcdio().get_first_track_num(cdio);
+    const track_t count = libcdio().get_num_tracks(cdio);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) return std::nullopt;
     CdToc toc;
-    toc.leadoutSector = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+    toc.leadoutSector = libcdio().get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
     if (toc.leadoutSector == CDIO_INVALID_LSN) return std::nullopt;
     for (int t = first; t < first + count; ++t) {
-        const lsn_t start = cdio_get_track_lsn(cdio, static_cast<track_t>(t));
-        const lsn_t last = cdio_get_track_last_lsn(cdio, static_cast<track_t>(t));
+        const lsn_t start = libcdio().get_track_lsn(cdio, static_cast<track_t>(t));
+        const lsn_t last = libcdio().get_track_last_lsn(cdio, static_cast<track_t>(t));
         if (start == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN) return std::nullopt;
-        toc.tracks.push_back({start, last + 1 - start, cdio_get_track_format(cdio, static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO});
+        toc.tracks.push_back({start, last + 1 - start, libcdio().get_track_format(cdio, static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO});
     }
     return toc;
 }
@@ -144,10 +140,10 @@ public:
     SectorReader(CdIo_t* cdio, CdReading reading) : cdio_(cdio)
     {
         if (reading == CdReading::Plain) return;
-        drive_ = cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
-        if (drive_ && cdio_cddap_open(drive_) == 0) {
-            paranoia_ = cdio_paranoia_init(drive_);
-            cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+        drive_ = libcdio().cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
+        if (drive_ && libcdio().cddap_open(drive_) == 0) {
+            paranoia_ = libcdio().paranoia_init(drive_);
+            libcdio().paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
         }
         // Without paranoia (a drive it does not know) plain reads still play the disc.
     }
@@ -160,7 +156,7 @@ public:
     // when `stop` cut the reading short.
     std::optional<int> read(std::int32_t firstSector, int sectors, std::int16_t* out, const std::atomic<bool>& stop)
     {
-        if (!paranoia_ && cdio_read_audio_sectors(cdio_, out, firstSector, static_cast<unsigned>(sectors)) == DRIVER_OP_SUCCESS) {
+        if (!paranoia_ && libcdio().read_audio_sectors(cdio_, out, firstSector, static_cast<unsigned>(sectors)) == DRIVER_OP_SUCCESS) {
             littleEndianToHost(out, static_cast<std::size_t>(sectors) * CdValuesPerSector);
             return 0;
         }
@@ -180,9 +176,9 @@ public:
     // Paranoia holds on to the handle: let go before the handle goes.
     void release()
     {
-        if (paranoia_) cdio_paranoia_free(paranoia_);
+        if (paranoia_) libcdio().paranoia_free(paranoia_);
         paranoia_ = nullptr;
-        if (drive_) cdio_cddap_close_no_free_cdio(drive_);
+        if (drive_) libcdio().cddap_close_no_free_cdio(drive_);
         drive_ = nullptr;
     }
 
@@ -191,17 +187,17 @@ private:
     {
         if (!paranoia_) {
             for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
-                if (cdio_read_audio_sectors(cdio_, out, sector, 1) == DRIVER_OP_SUCCESS) {
+                if (libcdio().read_audio_sectors(cdio_, out, sector, 1) == DRIVER_OP_SUCCESS) {
                     littleEndianToHost(out, CdValuesPerSector);
                     return true;
                 }
             }
             return false;
         }
-        if (sector != nextSector_) cdio_paranoia_seek(paranoia_, sector, SEEK_SET);
+        if (sector != nextSector_) libcdio().paranoia_seek(paranoia_, sector, SEEK_SET);
         nextSector_ = sector + 1;
         paranoiaTroubles = 0;
-        const std::int16_t* samples = cdio_paranoia_read_limited(paranoia_, noteParanoia, ReadAttempts);
+        const std::int16_t* samples = libcdio().paranoia_read_limited(paranoia_, noteParanoia, ReadAttempts);
         if (!samples) {
             nextSector_ = -1;
             return false;
@@ -265,7 +261,7 @@ public:
 
     CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out, const std::atomic<bool>& stop) override
     {
-        if (!cdio_ || cdio_get_media_changed(cdio_.get()) == 1) return CdReadResult::Gone;
+        if (!cdio_ || libcdio().get_media_changed(cdio_.get()) == 1) return CdReadResult::Gone;
         const std::optional<int> silent = sectors_.read(firstSector, sectors, out, stop);
         if (!silent) return CdReadResult::Stopped;
         if (*silent == 0) {
@@ -273,7 +269,7 @@ public:
             return CdReadResult::Ok;
         }
         unreadableRun_ = *silent == sectors ? unreadableRun_ + *silent : 0;
-        if (unreadableRun_ >= UnreadableSectorsBeforeGone || cdio_get_media_changed(cdio_.get()) == 1) return CdReadResult::Gone;
+        if (unreadableRun_ >= UnreadableSectorsBeforeGone || libcdio().get_media_changed(cdio_.get()) == 1) return CdReadResult::Gone;
         return CdReadResult::Skipped;
     }
 
@@ -282,7 +278,7 @@ public:
         // Let go of the disc first: ejecting through our own handle would free it under paranoia.
         sectors_.release();
         cdio_.reset();
-        if (cdio_eject_media_drive(device_.constData()) != DRIVER_OP_SUCCESS)
+        if (libcdio().eject_media_drive(device_.constData()) != DRIVER_OP_SUCCESS)
             throw NumberedError(err::NotAvailable, "The drive's tray did not open.");
     }
 
@@ -315,14 +311,14 @@ std::unique_ptr<CdMedium> openCdImage(const QString& path, CdReading reading)
     if (!driver) badImage("This is not a disc image (.cue, .bin, .toc or .nrg).");
     if (image.suffix().toLower() == "cue") checkCueFiles(image);
 
-    CdioHandle cdio(cdio_open(QFile::encodeName(image.absoluteFilePath()).constData(), *driver));
+    CdioHandle cdio(libcdio().open(QFile::encodeName(image.absoluteFilePath()).constData(), *driver));
     if (!cdio) badImage("The disc image cannot be opened.");
     const std::optional<CdToc> toc = readToc(cdio.get());
     if (!toc || !everyTrackHasSectors(*toc)) badImage("The disc image is shorter than its table of contents.");
 
     // Watch the file the sectors come from, so that a removed image ends playback.
     QByteArray dataPath = QFile::encodeName(image.absoluteFilePath());
-    if (const char* source = cdio_get_arg(cdio.get(), "source")) {
+    if (const char* source = libcdio().get_arg(cdio.get(), "source")) {
         const QFileInfo data(image.dir(), QFile::decodeName(source));
         if (data.exists()) dataPath = QFile::encodeName(data.absoluteFilePath());
     }
@@ -336,7 +332,7 @@ std::unique_ptr<CdMedium> openCdDrive(const QString& device)
 {
     silenceLibcdio();
     QByteArray name = QFile::encodeName(device);
-    CdioHandle cdio(cdio_open(name.constData(), DRIVER_DEVICE));
+    CdioHandle cdio(libcdio().open(name.constData(), DRIVER_DEVICE));
     if (!cdio) throw NumberedError(err::DriverLoad, "The CD drive cannot be opened.");
     // A drive that answers but has no table of contents holds no disc: the drive
     // itself is fine, so this is "not open" rather than a driver that failed to load.
@@ -350,7 +346,7 @@ std::unique_ptr<CdMedium> openCdMedium()
     silenceLibcdio();
     const QString setting = qEnvironmentVariable("CDPLAYER_CD_DEVICE");
     if (setting.isEmpty()) {
-        std::unique_ptr<char, decltype(&cdio_free)> drive(cdio_get_default_device(nullptr), &cdio_free);
+        std::unique_ptr<char, decltype(libcdio().free)> drive(libcdio().get_default_device(nullptr), libcdio().free);
         if (!drive) throw NumberedError(err::DriverLoad, "There is no CD drive.");
         return openCdDrive(QFile::decodeName(drive.get()));
     }

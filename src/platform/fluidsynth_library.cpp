@@ -1,5 +1,6 @@
 #include "platform/fluidsynth_library.h"
 
+#include "platform/library_symbols.h"
 #include "platform/numbered_error.h"
 
 #include <dlfcn.h>
@@ -9,13 +10,6 @@
 namespace platform {
 
 namespace {
-
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
 
 std::optional<FluidSynthLibrary> openLibrary()
 {
