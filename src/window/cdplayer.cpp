@@ -40,6 +40,32 @@ QFont boldFont(double points)
     return font;
 }
 
+// The time box and the track box stay hidden until a device is chosen, and no control shown at
+// start uses their size of font. A line edit lays its text out, and so loads its font, as soon as
+// it is given one: these two take theirs when first shown, which spares the start a font.
+void setFontWhenShown(QWidget* w, const QFont& font)
+{
+    class FontOnShow : public QObject {
+    public:
+        FontOnShow(QWidget* w, QFont font) : QObject(w), font_(std::move(font)) { w->installEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show) {
+                static_cast<QWidget*>(watched)->setFont(font_);
+                watched->removeEventFilter(this);
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        QFont font_;
+    };
+    new FontOnShow(w, font);  // owned by the control
+}
+
 void place(QWidget* w, int left, int top, int width, int height)
 {
     w->setGeometry(window::twipsRect(left, top, width, height, w));
@@ -157,7 +183,7 @@ void cdplayer::createControls()
     txtTimeRun = new QLineEdit(Frame2);
     txtTimeRun->setFrame(false);
     txtTimeRun->setReadOnly(true);
-    txtTimeRun->setFont(boldFont(8.25));
+    setFontWhenShown(txtTimeRun, boldFont(8.25));
     txtTimeRun->setAccessibleName("Time Run");
     {
         QPalette p = txtTimeRun->palette();
@@ -171,7 +197,7 @@ void cdplayer::createControls()
     cboTrack = new QComboBox(Frame2);
     cboTrack->setEditable(true);
     cboTrack->setInsertPolicy(QComboBox::NoInsert);
-    cboTrack->setFont(boldFont(8.25));
+    setFontWhenShown(cboTrack, boldFont(8.25));
     cboTrack->setEditText("Combo1");
     {
         QPalette p = cboTrack->palette();

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -130,6 +131,22 @@ TEST(Window, FramesAndTheTimeBoxAreDrawnInTheirColours)
         EXPECT_NE(drawn.pixelColor(8, lineY), lineGrey) << "the line runs on under the caption";
     }
     EXPECT_EQ(w.txtTimeRun->grab().toImage().pixelColor(1, 1), lightGrey);
+}
+
+TEST(Window, TheCdReadOutsShowTheirTextInTheDesignedFont)
+{
+    cdplayer w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.state.IsCD = True16;
+    Bool16 full = False16;
+    w.ResetPanel(full);
+    w.txtTimeRun->show();
+    for (QWidget* readout : std::initializer_list<QWidget*>{w.txtTimeRun, w.cboTrack, w.cboTrack->lineEdit()}) {
+        ASSERT_TRUE(readout->isVisible()) << readout->objectName().toStdString();
+        EXPECT_TRUE(readout->font().bold()) << readout->objectName().toStdString();
+        EXPECT_DOUBLE_EQ(readout->font().pointSizeF(), 8.25) << readout->objectName().toStdString();
+    }
 }
 
 TEST(Window, EveryControlHasANameForScreenReaders)
