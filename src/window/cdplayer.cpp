@@ -29,12 +29,13 @@ const QColor LightGrey(192, 192, 192);
 const QColor DarkRed(128, 0, 0);
 
 // The captions were measured for a narrow sans serif: a face with Arial's widths fits them in
-// their boxes, where a wide one such as DejaVu Sans cuts "Duration Of Track :" short.
+// their boxes, where a wide one such as DejaVu Sans cuts "Duration Of Track :" short. Without
+// any of these faces the style hint takes the system's sans serif.
 QFont boldFont(double points)
 {
     QFont font;
     font.setStyleHint(QFont::SansSerif);
-    font.setFamilies({"Liberation Sans", "Arimo", "Arial", QFont().defaultFamily()});
+    font.setFamilies({"Liberation Sans", "Arimo", "Arial"});
     font.setBold(true);
     font.setPointSizeF(points);
     return font;
