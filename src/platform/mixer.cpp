@@ -3,9 +3,6 @@
 #include "platform/numbered_error.h"
 #include "platform/pulse_connection.h"
 
-#include <pulse/introspect.h>
-#include <pulse/volume.h>
-
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -68,7 +65,7 @@ std::optional<SinkFacts> defaultSink(const PulseConnection& server)
         std::optional<SinkFacts> facts;
     } query{&server, std::nullopt};
     auto lock = server.lock();
-    pa_operation* op = pa_context_get_sink_info_by_name(
+    pa_operation* op = pulse().context_get_sink_info_by_name(
         server.context(), DefaultSink,
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
             auto* q = static_cast<Query*>(data);
@@ -175,14 +172,14 @@ unsigned mixerSetControlDetails(HMIXER mixer, MIXERCONTROLDETAILS* details, unsi
     if (!sink) return MMSYSERR_ERROR;
     pa_cvolume volume;
     const auto raw = static_cast<pa_volume_t>(static_cast<std::int64_t>(value) * PA_VOLUME_NORM / VolumeMaximum);
-    pa_cvolume_set(&volume, sink->channels.channels, raw);
+    pulse().cvolume_set(&volume, sink->channels.channels, raw);
 
     struct Result {
         const PulseConnection* server;
         bool ok = false;
     } result{server.get()};
     auto lock = server->lock();
-    pa_operation* op = pa_context_set_sink_volume_by_name(
+    pa_operation* op = pulse().context_set_sink_volume_by_name(
         server->context(), DefaultSink, &volume,
         [](pa_context*, int success, void* data) {
             auto* r = static_cast<Result*>(data);

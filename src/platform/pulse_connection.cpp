@@ -2,10 +2,6 @@
 
 #include "platform/numbered_error.h"
 
-#include <pulse/mainloop-api.h>
-#include <pulse/rtclock.h>
-#include <pulse/timeval.h>
-
 namespace platform {
 namespace {
 
@@ -25,8 +21,8 @@ public:
     Alarm(const PulseConnection& connection, pa_mainloop_api* api, std::chrono::milliseconds after)
         : connection_(connection), api_(api)
     {
-        const pa_usec_t when = pa_rtclock_now() + static_cast<pa_usec_t>(after.count()) * PA_USEC_PER_MSEC;
-        event_ = pa_context_rttime_new(connection.context(), when, &Alarm::ring, this);
+        const pa_usec_t when = pulse().rtclock_now() + static_cast<pa_usec_t>(after.count()) * PA_USEC_PER_MSEC;
+        event_ = pulse().context_rttime_new(connection.context(), when, &Alarm::ring, this);
     }
     ~Alarm()
     {
@@ -54,22 +50,22 @@ private:
 PulseConnection::PulseConnection(const char* clientName, std::chrono::milliseconds timeout, PulseLoop loop)
 {
     if (loop == PulseLoop::OwnThread)
-        threaded_ = pa_threaded_mainloop_new();
+        threaded_ = pulse().threaded_mainloop_new();
     else
-        plain_ = pa_mainloop_new();
+        plain_ = pulse().mainloop_new();
     if (!threaded_ && !plain_) throw NumberedError(err::DriverLoad);
-    context_ = pa_context_new(api(), clientName);
+    context_ = pulse().context_new(api(), clientName);
     if (!context_) {
         close();
         throw NumberedError(err::DriverLoad);
     }
-    pa_context_set_state_callback(context_, onContextState, this);
+    pulse().context_set_state_callback(context_, onContextState, this);
     bool ready = false;
-    if (!threaded_ || pa_threaded_mainloop_start(threaded_) >= 0) {
+    if (!threaded_ || pulse().threaded_mainloop_start(threaded_) >= 0) {
         auto guard = lock();
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-            waitUntil([this] { return isFinal(pa_context_get_state(context_)); }, timeout);
-            ready = pa_context_get_state(context_) == PA_CONTEXT_READY;
+        if (pulse().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+            waitUntil([this] { return isFinal(pulse().context_get_state(context_)); }, timeout);
+            ready = pulse().context_get_state(context_) == PA_CONTEXT_READY;
         }
     }
     if (!ready) {
@@ -85,37 +81,37 @@ void PulseConnection::close()
     if (context_) {
         {
             auto guard = lock();
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
+            pulse().context_set_state_callback(context_, nullptr, nullptr);
+            pulse().context_disconnect(context_);
+            pulse().context_unref(context_);
         }
         context_ = nullptr;
     }
     if (threaded_) {
-        pa_threaded_mainloop_stop(threaded_);
-        pa_threaded_mainloop_free(threaded_);
+        pulse().threaded_mainloop_stop(threaded_);
+        pulse().threaded_mainloop_free(threaded_);
         threaded_ = nullptr;
     }
     if (plain_) {
-        pa_mainloop_free(plain_);
+        pulse().mainloop_free(plain_);
         plain_ = nullptr;
     }
 }
 
 pa_mainloop_api* PulseConnection::api() const
 {
-    return threaded_ ? pa_threaded_mainloop_get_api(threaded_) : pa_mainloop_get_api(plain_);
+    return threaded_ ? pulse().threaded_mainloop_get_api(threaded_) : pulse().mainloop_get_api(plain_);
 }
 
-bool PulseConnection::connected() const { return pa_context_get_state(context_) == PA_CONTEXT_READY; }
+bool PulseConnection::connected() const { return pulse().context_get_state(context_) == PA_CONTEXT_READY; }
 
 bool PulseConnection::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const
 {
     Alarm alarm(*this, api(), timeout);
     while (!done() && !alarm.rang()) {
         if (threaded_)
-            pa_threaded_mainloop_wait(threaded_);
-        else if (pa_mainloop_iterate(plain_, 1, nullptr) < 0)
+            pulse().threaded_mainloop_wait(threaded_);
+        else if (pulse().mainloop_iterate(plain_, 1, nullptr) < 0)
             break;
     }
     return done();
@@ -124,12 +120,12 @@ bool PulseConnection::waitUntil(const std::function<bool()>& done, std::chrono::
 bool PulseConnection::await(pa_operation* op, std::chrono::milliseconds timeout) const
 {
     if (!op) return false;
-    pa_operation_set_state_callback(op, onOperationState, const_cast<PulseConnection*>(this));
-    waitUntil([this, op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING || !connected(); }, timeout);
-    const bool completed = pa_operation_get_state(op) == PA_OPERATION_DONE;
-    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
-    pa_operation_set_state_callback(op, nullptr, nullptr);
-    pa_operation_unref(op);
+    pulse().operation_set_state_callback(op, onOperationState, const_cast<PulseConnection*>(this));
+    waitUntil([this, op] { return pulse().operation_get_state(op) != PA_OPERATION_RUNNING || !connected(); }, timeout);
+    const bool completed = pulse().operation_get_state(op) == PA_OPERATION_DONE;
+    if (pulse().operation_get_state(op) == PA_OPERATION_RUNNING) pulse().operation_cancel(op);
+    pulse().operation_set_state_callback(op, nullptr, nullptr);
+    pulse().operation_unref(op);
     return completed;
 }
 

@@ -12,10 +12,7 @@
 // main loop's thread with the lock already held. A connection whose loop runs
 // on the caller's thread has no lock to take, and must stay on that thread.
 
-#include <pulse/context.h>
-#include <pulse/mainloop.h>
-#include <pulse/operation.h>
-#include <pulse/thread-mainloop.h>
+#include "platform/pulse_library.h"
 
 #include <chrono>
 #include <functional>
@@ -39,11 +36,11 @@ public:
     public:
         explicit Lock(pa_threaded_mainloop* loop) : loop_(loop)
         {
-            if (loop_) pa_threaded_mainloop_lock(loop_);
+            if (loop_) pulse().threaded_mainloop_lock(loop_);
         }
         ~Lock()
         {
-            if (loop_) pa_threaded_mainloop_unlock(loop_);
+            if (loop_) pulse().threaded_mainloop_unlock(loop_);
         }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
@@ -62,7 +59,7 @@ public:
     // caller's thread looks again after every event, so it needs no waking.
     void signal() const
     {
-        if (threaded_) pa_threaded_mainloop_signal(threaded_, 0);
+        if (threaded_) pulse().threaded_mainloop_signal(threaded_, 0);
     }
 
     // With the lock held: waits until `done()` is true or `timeout` passes,

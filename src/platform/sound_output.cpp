@@ -4,11 +4,6 @@
 #include "platform/pulse_connection.h"
 #include "platform/spsc_ring.h"
 
-#include <pulse/introspect.h>
-#include <pulse/stream.h>
-#include <pulse/volume.h>
-#include <pulse/timeval.h>
-
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -70,7 +65,7 @@ pa_cvolume volumeFor(std::uint32_t packed, int channels)
     volume.channels = static_cast<std::uint8_t>(channels);
     for (int c = 0; c < channels; ++c) {
         const double gain = channels >= 2 && c == 0 ? left : channels >= 2 && c == 1 ? right : (left + right) / 2;
-        volume.values[c] = gain >= 1.0 ? PA_VOLUME_NORM : pa_sw_volume_from_linear(gain);
+        volume.values[c] = gain >= 1.0 ? PA_VOLUME_NORM : pulse().sw_volume_from_linear(gain);
     }
     return volume;
 }
@@ -161,10 +156,10 @@ SoundStream::Impl::Impl(const AudioFormat& f, AudioSource& s, DeviceNotifier n, 
         auto guard = connection.lock();
         createStream();
         const bool ready = stream && connection.waitUntil([this] {
-            return !stream || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) ||
-                   pa_stream_get_state(stream) == PA_STREAM_READY;
+            return !stream || !PA_STREAM_IS_GOOD(pulse().stream_get_state(stream)) ||
+                   pulse().stream_get_state(stream) == PA_STREAM_READY;
         }, OpenTimeout);
-        if (!ready || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        if (!ready || pulse().stream_get_state(stream) != PA_STREAM_READY) {
             destroyStream();
             throw NumberedError(err::DriverLoad);
         }
@@ -184,44 +179,44 @@ SoundStream::Impl::~Impl()
 void SoundStream::Impl::createStream()
 {
     const pa_sample_spec sampleFormat = sampleSpec(format);
-    stream = pa_stream_new(connection.context(), "playback", &sampleFormat, nullptr);
+    stream = pulse().stream_new(connection.context(), "playback", &sampleFormat, nullptr);
     if (!stream) return;
-    pa_stream_set_state_callback(stream, &Impl::onState, this);
-    pa_stream_set_write_callback(stream, &Impl::onWrite, this);
-    pa_stream_set_latency_update_callback(stream, &Impl::onTiming, this);
+    pulse().stream_set_state_callback(stream, &Impl::onState, this);
+    pulse().stream_set_write_callback(stream, &Impl::onWrite, this);
+    pulse().stream_set_latency_update_callback(stream, &Impl::onTiming, this);
 
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(BufferedMs * PA_USEC_PER_MSEC, &sampleFormat));
-    attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(PrebufferMs * PA_USEC_PER_MSEC, &sampleFormat));
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestMs * PA_USEC_PER_MSEC, &sampleFormat));
+    attr.tlength = static_cast<std::uint32_t>(pulse().usec_to_bytes(BufferedMs * PA_USEC_PER_MSEC, &sampleFormat));
+    attr.prebuf = static_cast<std::uint32_t>(pulse().usec_to_bytes(PrebufferMs * PA_USEC_PER_MSEC, &sampleFormat));
+    attr.minreq = static_cast<std::uint32_t>(pulse().usec_to_bytes(RequestMs * PA_USEC_PER_MSEC, &sampleFormat));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
     appliedVolume.reset();
     freshTimingPending = 0;
-    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) destroyStream();
+    if (pulse().stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) destroyStream();
 }
 
 void SoundStream::Impl::destroyStream()
 {
     if (drainOp) {
-        pa_operation_cancel(drainOp);
-        pa_operation_unref(drainOp);
+        pulse().operation_cancel(drainOp);
+        pulse().operation_unref(drainOp);
         drainOp = nullptr;
     }
     if (!stream) return;
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
+    pulse().stream_set_state_callback(stream, nullptr, nullptr);
+    pulse().stream_set_write_callback(stream, nullptr, nullptr);
+    pulse().stream_set_latency_update_callback(stream, nullptr, nullptr);
+    pulse().stream_disconnect(stream);
+    pulse().stream_unref(stream);
     stream = nullptr;
 }
 
 void SoundStream::Impl::applyCork()
 {
-    if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
-    if (pa_operation* op = pa_stream_cork(stream, wantPlaying ? 0 : 1, nullptr, nullptr)) pa_operation_unref(op);
+    if (!stream || pulse().stream_get_state(stream) != PA_STREAM_READY) return;
+    if (pa_operation* op = pulse().stream_cork(stream, wantPlaying ? 0 : 1, nullptr, nullptr)) pulse().operation_unref(op);
     if (wantPlaying) askForFreshTiming();
 }
 
@@ -231,9 +226,9 @@ void SoundStream::Impl::applyCork()
 // the server has answered a request sent after the uncork.
 void SoundStream::Impl::askForFreshTiming()
 {
-    pa_operation* op = pa_stream_update_timing_info(stream, &Impl::onFreshTiming, this);
+    pa_operation* op = pulse().stream_update_timing_info(stream, &Impl::onFreshTiming, this);
     if (!op) return;
-    pa_operation_unref(op);
+    pulse().operation_unref(op);
     ++freshTimingPending;
 }
 
@@ -248,8 +243,8 @@ void SoundStream::Impl::onFreshTiming(pa_stream* s, int, void* self)
 // Moves what the ring holds into the server's buffer, as much as it asks for.
 void SoundStream::Impl::pump()
 {
-    if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
-    std::size_t wanted = pa_stream_writable_size(stream);
+    if (!stream || pulse().stream_get_state(stream) != PA_STREAM_READY) return;
+    std::size_t wanted = pulse().stream_writable_size(stream);
     while (wanted >= bytesPerFrame) {
         std::size_t bytes = std::min(wanted, ring.readable()) / bytesPerFrame * bytesPerFrame;
         if (bytes == 0) {
@@ -261,14 +256,14 @@ void SoundStream::Impl::pump()
             continue;
         }
         void* buffer = nullptr;
-        if (pa_stream_begin_write(stream, &buffer, &bytes) < 0 || !buffer) break;
+        if (pulse().stream_begin_write(stream, &buffer, &bytes) < 0 || !buffer) break;
         bytes = std::min(bytes, ring.readable()) / bytesPerFrame * bytesPerFrame;
         if (bytes == 0) {
-            pa_stream_cancel_write(stream);
+            pulse().stream_cancel_write(stream);
             break;
         }
         ring.read(buffer, bytes);
-        pa_stream_write(stream, buffer, bytes, nullptr, 0, PA_SEEK_RELATIVE);
+        pulse().stream_write(stream, buffer, bytes, nullptr, 0, PA_SEEK_RELATIVE);
         writtenFrames.fetch_add(static_cast<std::int64_t>(bytes / bytesPerFrame));
         wanted -= bytes;
     }
@@ -285,7 +280,7 @@ void SoundStream::Impl::startDrain()
 {
     if (drainIssued) return;
     drainIssued = true;
-    drainOp = pa_stream_drain(stream, &Impl::onDrained, this);
+    drainOp = pulse().stream_drain(stream, &Impl::onDrained, this);
 }
 
 void SoundStream::Impl::publishPosition()
@@ -301,17 +296,17 @@ void SoundStream::Impl::publishPosition()
         // report (what the sink had taken from us less what it still held), and
         // when that was on our clock; the clock runs on from there.
         if (freshTimingPending > 0) return;
-        const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+        const pa_timing_info* timing = pulse().stream_get_timing_info(stream);
         if (!timing || !timing->playing || timing->read_index_corrupt || timing->read_index < 0) return;
         const std::int64_t taken = static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(bytesPerFrame);
         const auto held = static_cast<std::int64_t>(timing->sink_usec * format.rate / PA_USEC_PER_SEC);
         const std::int64_t frames = std::clamp<std::int64_t>(taken - held, 0, writtenFrames.load());
-        const auto madeNs = nowNs() - static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp)) * 1000;
+        const auto madeNs = nowNs() - static_cast<std::int64_t>(pulse().timeval_age(&timing->timestamp)) * 1000;
         originNs = madeNs - frames * 1'000'000'000 / format.rate;
         running = true;
     } else {
         // Corked: everything the sink has taken will be heard, and nothing more.
-        const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+        const pa_timing_info* timing = pulse().stream_get_timing_info(stream);
         if (!timing || timing->read_index_corrupt || timing->read_index < 0) return;
         frozenFrames = std::min(static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(bytesPerFrame),
                                 writtenFrames.load());
@@ -325,22 +320,22 @@ void SoundStream::Impl::publishPosition()
 // the place stays where our clock put it.
 void SoundStream::Impl::freezeWhereTheSinkStopped()
 {
-    if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
-    pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr);
+    if (!stream || pulse().stream_get_state(stream) != PA_STREAM_READY) return;
+    pa_operation* op = pulse().stream_update_timing_info(stream, nullptr, nullptr);
     if (connection.await(op, SinkAnswerTimeout)) publishPosition();
 }
 
 void SoundStream::Impl::applyVolume()
 {
-    if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
+    if (!stream || pulse().stream_get_state(stream) != PA_STREAM_READY) return;
     const auto* packed = volume.load();
     const std::uint32_t wanted = packed ? packed->load() : FullVolume;
     if (appliedVolume == wanted) return;
     const pa_cvolume levels = volumeFor(wanted, format.channels);
-    pa_operation* op = pa_context_set_sink_input_volume(connection.context(), pa_stream_get_index(stream), &levels,
+    pa_operation* op = pulse().context_set_sink_input_volume(connection.context(), pulse().stream_get_index(stream), &levels,
                                                         nullptr, nullptr);
     if (!op) return;
-    pa_operation_unref(op);
+    pulse().operation_unref(op);
     appliedVolume = wanted;
 }
 
@@ -354,7 +349,7 @@ std::int64_t SoundStream::Impl::extrapolatedFrames() const
 void SoundStream::Impl::onState(pa_stream* s, void* self)
 {
     auto* impl = static_cast<Impl*>(self);
-    const pa_stream_state_t state = pa_stream_get_state(s);
+    const pa_stream_state_t state = pulse().stream_get_state(s);
     if (state == PA_STREAM_READY) {
         impl->applyVolume();
         impl->applyCork();
@@ -376,7 +371,7 @@ void SoundStream::Impl::onDrained(pa_stream*, int success, void* self)
 {
     auto* impl = static_cast<Impl*>(self);
     if (impl->drainOp) {
-        pa_operation_unref(impl->drainOp);
+        pulse().operation_unref(impl->drainOp);
         impl->drainOp = nullptr;
     }
     if (!success) return;
@@ -464,7 +459,7 @@ SoundStream::~SoundStream() = default;
 bool SoundStream::supports(const AudioFormat& format)
 {
     const pa_sample_spec sampleFormat = sampleSpec(format);
-    return format.channels > 0 && format.channels <= static_cast<int>(PA_CHANNELS_MAX) && format.rate > 0 && pa_sample_spec_valid(&sampleFormat);
+    return format.channels > 0 && format.channels <= static_cast<int>(PA_CHANNELS_MAX) && format.rate > 0 && pulse().sample_spec_valid(&sampleFormat);
 }
 
 void SoundStream::start()

@@ -69,7 +69,7 @@ bool dataChunkFits(const QString& fileName)
 }  // namespace
 
 WaveFile::WaveFile(const QString& fileName)
-    : path_(QFile::encodeName(fileName)), file_(sf_open(path_.constData(), SFM_READ, &info_))
+    : path_(QFile::encodeName(fileName)), file_(sndfile().open(path_.constData(), SFM_READ, &info_))
 {
     if (!file_ || !isWav(info_) || info_.frames <= 0 || !dataChunkFits(fileName)) throw NumberedError(err::InvalidFilename);
     format_.rate = info_.samplerate;
@@ -80,14 +80,14 @@ WaveFile::WaveFile(const QString& fileName)
 
 void WaveFile::seek(std::int64_t frame)
 {
-    if (sf_seek(file_.get(), frame, SEEK_SET) == frame) return;
+    if (sndfile().seek(file_.get(), frame, SEEK_SET) == frame) return;
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, Closer> again(sf_open(path_.constData(), SFM_READ, &info));
+    std::unique_ptr<SNDFILE, Closer> again(sndfile().open(path_.constData(), SFM_READ, &info));
     if (!again) return;  // gone since it was opened: reading will just end
     file_ = std::move(again);
     std::vector<float> skipped(std::size_t(4096) * std::size_t(info_.channels));
     for (std::int64_t left = frame; left > 0;) {
-        const sf_count_t got = sf_readf_float(file_.get(), skipped.data(), std::min<sf_count_t>(left, 4096));
+        const sf_count_t got = sndfile().readf_float(file_.get(), skipped.data(), std::min<sf_count_t>(left, 4096));
         if (got <= 0) break;
         left -= got;
     }
@@ -103,8 +103,8 @@ template <typename Sample>
 std::size_t WaveFile::readInterleaved(Sample* out, std::size_t count)
 {
     sf_count_t got;
-    if constexpr (std::is_same_v<Sample, float>) got = sf_readf_float(file_.get(), out, sf_count_t(count));
-    else got = sf_readf_short(file_.get(), out, sf_count_t(count));
+    if constexpr (std::is_same_v<Sample, float>) got = sndfile().readf_float(file_.get(), out, sf_count_t(count));
+    else got = sndfile().readf_short(file_.get(), out, sf_count_t(count));
     return got > 0 ? std::size_t(got) : 0;
 }
 

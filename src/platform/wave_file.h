@@ -2,12 +2,11 @@
 // A WAV file opened for playing: checked, positioned and read as the sound stream wants
 // it, a mono file spread over two channels. Needs no sound server.
 
+#include "platform/sndfile_library.h"
 #include "platform/sound_output.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <sndfile.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +33,7 @@ public:
 
 private:
     struct Closer {
-        void operator()(SNDFILE* file) const { sf_close(file); }
+        void operator()(SNDFILE* file) const { sndfile().close(file); }
     };
     template <typename Sample>
     std::size_t readFrames(Sample* out, std::size_t count);
