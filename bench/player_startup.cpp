@@ -5,6 +5,7 @@
 
 #include "platform/font_config.h"
 #include "platform/midi_synth.h"
+#include "platform/mixer.h"
 #include "window/cdplayer.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 int main(int argc, char** argv)
 {
     const long long atMain = bench::monotonicNs();
+    platform::mixerConnectAhead();  // for Form_Load's volume write, while the toolkit starts
     platform::FontConfigLoad fontConfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Mavo Cd Player");

@@ -2,6 +2,7 @@
 
 #include "platform/font_config.h"
 #include "platform/midi_synth.h"
+#include "platform/mixer.h"
 #include "window/cdplayer.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::mixerConnectAhead();  // for Form_Load's volume write, while the toolkit starts
     platform::FontConfigLoad fontConfig;  // read while the toolkit connects to the display
     QApplication app(argc, argv);
     QApplication::setApplicationName("Mavo Cd Player");

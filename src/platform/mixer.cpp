@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -27,6 +29,7 @@ struct Handles {
     std::mutex lock;
     std::map<HMIXER, std::shared_ptr<PulseConnection>> open;
     HMIXER next = 1;
+    std::future<std::shared_ptr<PulseConnection>> ahead;  // for the next call on mixer 0 itself
 };
 Handles& handles()
 {
@@ -44,10 +47,21 @@ std::shared_ptr<PulseConnection> connect(PulseLoop loop)
 }
 
 // Handle 0 names mixer 0 itself: such a call connects for its own length, and
-// the calling thread runs the connection's loop while it waits.
+// the calling thread runs the connection's loop while it waits. The call after
+// mixerConnectAhead() takes the connection opened for it instead, made or not.
+std::shared_ptr<PulseConnection> connectForOneCall()
+{
+    std::future<std::shared_ptr<PulseConnection>> ahead;
+    {
+        std::lock_guard guard(handles().lock);
+        ahead = std::move(handles().ahead);
+    }
+    return ahead.valid() ? ahead.get() : connect(PulseLoop::CallerThread);
+}
+
 std::shared_ptr<PulseConnection> connectionFor(HMIXER mixer)
 {
-    if (mixer == 0) return connect(PulseLoop::CallerThread);
+    if (mixer == 0) return connectForOneCall();
     std::lock_guard guard(handles().lock);
     const auto found = handles().open.find(mixer);
     return found == handles().open.end() ? nullptr : found->second;
@@ -83,6 +97,17 @@ void copyName(char* to, std::size_t size, const std::string& from)
     std::strncpy(to, from.c_str(), size - 1);
 }
 }  // namespace
+
+void mixerConnectAhead()
+{
+    std::lock_guard guard(handles().lock);
+    if (handles().ahead.valid()) return;
+    try {
+        handles().ahead = std::async(std::launch::async, [] { return connect(PulseLoop::CallerThread); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the call connects for itself.
+    }
+}
 
 unsigned mixerOpen(HMIXER* mixer, unsigned deviceId, std::uintptr_t, std::uintptr_t, unsigned flags)
 {

@@ -10,7 +10,8 @@
 // Every libpulse call on context(), and on anything made from it, needs the
 // lock: hold a Lock for as short a time as possible. Callbacks run on the
 // main loop's thread with the lock already held. A connection whose loop runs
-// on the caller's thread has no lock to take, and must stay on that thread.
+// on the caller's thread has no lock to take: one thread at a time uses it (it
+// may be handed from one thread to another in between).
 
 #include "platform/pulse_library.h"
 

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -40,6 +41,34 @@ TEST_F(CdVolume, StartUpWritesTheInitialLevelToTheSpeaker)
 {
     cdplayer w;
     EXPECT_EQ(w.state.MixerResult, 0);
+    EXPECT_EQ(defaultSinkVolumes(), (std::vector<long>{raw(50000), raw(50000)}));
+}
+
+TEST_F(CdVolume, StartUpWritesTheLevelThroughTheConnectionOpenedAheadAndClosesIt)
+{
+    const int clients = testsupport::serverClientCount();
+    mixerConnectAhead();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::serverClientCount() == clients + 1; }, 3000));
+    {
+        testsupport::NoSoundServer noServer;  // a connection made now would fail
+        cdplayer w;
+        EXPECT_EQ(w.state.MixerResult, 0);
+    }
+    EXPECT_EQ(defaultSinkVolumes(), (std::vector<long>{raw(50000), raw(50000)}));
+    EXPECT_EQ(testsupport::serverClientCount(), clients);
+}
+
+TEST_F(CdVolume, AConnectionAheadThatFailedFailsOnlyTheCallItWasFor)
+{
+    {
+        testsupport::NoSoundServer noServer;
+        mixerConnectAhead();
+        cdplayer w;
+        EXPECT_NE(w.state.MixerResult, 0);
+    }
+    EXPECT_EQ(defaultSinkVolumes(), (std::vector<long>{65536, 65536}));
+    cdplayer again;
+    EXPECT_EQ(again.state.MixerResult, 0);
     EXPECT_EQ(defaultSinkVolumes(), (std::vector<long>{raw(50000), raw(50000)}));
 }
 
