@@ -47,8 +47,9 @@ std::shared_ptr<PulseConnection> connect(PulseLoop loop)
 }
 
 // Handle 0 names mixer 0 itself: such a call connects for its own length, and
-// the calling thread runs the connection's loop while it waits. The call after
-// mixerConnectAhead() takes the connection opened for it instead, made or not.
+// the calling thread runs the connection's loop while it waits. The first such
+// call after mixerConnectAhead() takes the connection opened for it instead,
+// made or not.
 std::shared_ptr<PulseConnection> connectForOneCall()
 {
     std::future<std::shared_ptr<PulseConnection>> ahead;

@@ -81,10 +81,11 @@ struct MIXERCONTROLDETAILS {
     void* paDetails = nullptr;
 };
 
-// Starts connecting, on a thread of its own, for the next call on mixer 0 itself,
-// so that a program whose start writes the speaker volume finds the server
-// connected by the time it does. That one call takes the connection, or the
-// failure to make it; the calls after it connect for their own length again.
+// Starts connecting, on a thread of its own, for the next call on mixer 0 itself
+// that needs the server, so that a program whose start writes the speaker volume
+// finds the server connected by the time it does. That one call takes the
+// connection, or the failure to make it; the calls after it connect for their
+// own length again.
 void mixerConnectAhead();
 
 unsigned mixerOpen(HMIXER* mixer, unsigned deviceId, std::uintptr_t callback, std::uintptr_t instance, unsigned flags);

@@ -216,7 +216,8 @@ void SoundStream::Impl::destroyStream()
 void SoundStream::Impl::applyCork()
 {
     if (!stream || pulse().stream_get_state(stream) != PA_STREAM_READY) return;
-    if (pa_operation* op = pulse().stream_cork(stream, wantPlaying ? 0 : 1, nullptr, nullptr)) pulse().operation_unref(op);
+    if (pa_operation* op = pulse().stream_cork(stream, wantPlaying ? 0 : 1, nullptr, nullptr))
+        pulse().operation_unref(op);
     if (wantPlaying) askForFreshTiming();
 }
 
@@ -332,8 +333,8 @@ void SoundStream::Impl::applyVolume()
     const std::uint32_t wanted = packed ? packed->load() : FullVolume;
     if (appliedVolume == wanted) return;
     const pa_cvolume levels = volumeFor(wanted, format.channels);
-    pa_operation* op = pulse().context_set_sink_input_volume(connection.context(), pulse().stream_get_index(stream), &levels,
-                                                        nullptr, nullptr);
+    pa_operation* op = pulse().context_set_sink_input_volume(connection.context(), pulse().stream_get_index(stream),
+                                                             &levels, nullptr, nullptr);
     if (!op) return;
     pulse().operation_unref(op);
     appliedVolume = wanted;
@@ -459,7 +460,8 @@ SoundStream::~SoundStream() = default;
 bool SoundStream::supports(const AudioFormat& format)
 {
     const pa_sample_spec sampleFormat = sampleSpec(format);
-    return format.channels > 0 && format.channels <= static_cast<int>(PA_CHANNELS_MAX) && format.rate > 0 && pulse().sample_spec_valid(&sampleFormat);
+    return format.channels > 0 && format.channels <= static_cast<int>(PA_CHANNELS_MAX) && format.rate > 0 &&
+           pulse().sample_spec_valid(&sampleFormat);
 }
 
 void SoundStream::start()
