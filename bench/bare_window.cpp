@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for start-up: a bare Qt 6 Widgets window of the player's size,
 // with a title and an empty menu bar, and nothing else.
 

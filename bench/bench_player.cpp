@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real player window (its controls pressed as a user would) and
 // measures it. One measurement per process, so that the peak RSS is its own.
 //   bench_player prepare DIR SECONDS            writes bench.wav, bench.mid, disc.cue/.bin, long.wav (65 s)
@@ -14,9 +15,9 @@
 #include "fixtures.h"
 #include "proc_stats.h"
 
-#include "platform/midi_renderer.h"
-#include "platform/midi_synth.h"
-#include "platform/smf.h"
+#include "platform/media/midi/midi_renderer.h"
+#include "platform/media/midi/midi_synth.h"
+#include "platform/media/midi/smf.h"
 #include "support/dialog_answers.h"
 #include "support/messages.h"
 #include "support/monitor_recorder.h"
@@ -254,18 +255,18 @@ int readout(const QString& wav, double seconds)
 
 int render(const QString& file, bool paced)
 {
-    constexpr std::size_t blockFrames = 2048;
-    constexpr int blocksPerWakeUp = 32;
+    constexpr std::size_t BlockFrames = 2048;
+    constexpr int BlocksPerWakeUp = 32;
     const platform::smf::Song song = platform::smf::readSmfFile(file);
     platform::MidiSynth synth(platform::findSoundfont());
     platform::MidiRenderer renderer(song, synth);
-    std::vector<std::int16_t> block(2 * blockFrames);
-    const auto blockTime = std::chrono::nanoseconds(1'000'000'000LL * blockFrames / platform::MidiSynth::sampleRate);
+    std::vector<std::int16_t> block(2 * BlockFrames);
+    const auto blockTime = std::chrono::nanoseconds(1'000'000'000LL * BlockFrames / platform::MidiSynth::SampleRate);
     const double before = bench::selfCpuSeconds();
     auto due = std::chrono::steady_clock::now();
-    for (int n = 1; renderer.render(block.data(), blockFrames) == blockFrames; ++n) {
+    for (int n = 1; renderer.render(block.data(), BlockFrames) == BlockFrames; ++n) {
         due += blockTime;
-        if (paced && n % blocksPerWakeUp == 0) std::this_thread::sleep_until(due);
+        if (paced && n % BlocksPerWakeUp == 0) std::this_thread::sleep_until(due);
     }
     std::printf("cpu %.4f rss %ld\n", bench::selfCpuSeconds() - before, bench::selfPeakRssKb());
     return 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a peer program to its end and measures it as bench_player measures the player:
 //   bench_peer SERVER_PID PROGRAM [ARG...]
 // prints "cpu <s> server <s> rss <kB> wall <s>": the program's user + system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the start-up programs: reports on stdout, in CLOCK_MONOTONIC
 // nanoseconds, when the window is first exposed on the screen ("mapped") and

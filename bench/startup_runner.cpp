@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times start-up programs from the moment they are spawned: each prints when
 // its window was mapped and when its event loop went idle (startup_probe.h).
 //   bench_startup RUNS PROGRAM...

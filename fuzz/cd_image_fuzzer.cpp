@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a cue sheet beside a small raw CD-DA .bin, through the CD device's image
 // opening: a sheet that opens gives a table of contents inside the .bin, whose audio
 // reads through the CD reader; any other sheet raises InvalidFilename.
 #include "fuzz_file.h"
 
-#include "platform/cd_medium.h"
-#include "platform/cd_reader.h"
-#include "platform/numbered_error.h"
+#include "platform/media/cd/cd_medium.h"
+#include "platform/media/cd/cd_reader.h"
+#include "platform/runtime/numbered_error.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fuzzers' inputs go through the same file-opening code the player uses: each
 // input is written to a file in a folder of its own, kept for the whole run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzers' seed corpus with the tests' own fixture writers: WAV files of every
 // encoding the device reads, Standard MIDI Files of each format and timing, and cue sheets
 // of small disc images. Usage: cdplayer_fuzz_seeds <corpus folder>; it fills
@@ -25,10 +26,12 @@ void writeWaveSeeds(const QDir& dir)
         int encoding;
     };
     const Kind kinds[] = {
-        {"s16_stereo", 2, SF_FORMAT_PCM_16}, {"s16_mono", 1, SF_FORMAT_PCM_16}, {"u8_mono", 1, SF_FORMAT_PCM_U8},
-        {"s24_stereo", 2, SF_FORMAT_PCM_24}, {"s32_stereo", 2, SF_FORMAT_PCM_32}, {"float_mono", 1, SF_FORMAT_FLOAT},
-        {"double_stereo", 2, SF_FORMAT_DOUBLE}, {"ulaw_mono", 1, SF_FORMAT_ULAW}, {"alaw_mono", 1, SF_FORMAT_ALAW},
-        {"ima_adpcm_stereo", 2, SF_FORMAT_IMA_ADPCM}, {"ms_adpcm_mono", 1, SF_FORMAT_MS_ADPCM}, {"gsm_mono", 1, SF_FORMAT_GSM610},
+        {"s16_stereo", 2, SF_FORMAT_PCM_16},       {"s16_mono", 1, SF_FORMAT_PCM_16},
+        {"u8_mono", 1, SF_FORMAT_PCM_U8},          {"s24_stereo", 2, SF_FORMAT_PCM_24},
+        {"s32_stereo", 2, SF_FORMAT_PCM_32},       {"float_mono", 1, SF_FORMAT_FLOAT},
+        {"double_stereo", 2, SF_FORMAT_DOUBLE},    {"ulaw_mono", 1, SF_FORMAT_ULAW},
+        {"alaw_mono", 1, SF_FORMAT_ALAW},          {"ima_adpcm_stereo", 2, SF_FORMAT_IMA_ADPCM},
+        {"ms_adpcm_mono", 1, SF_FORMAT_MS_ADPCM},  {"gsm_mono", 1, SF_FORMAT_GSM610},
         {"s16_six_channels", 6, SF_FORMAT_PCM_16},
     };
     for (const Kind& k : kinds) {

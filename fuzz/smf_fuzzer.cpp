@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes through the Standard MIDI File reader: a good file comes back as a song whose
 // events are in time order within its length; anything else raises InvalidFilename.
-#include "platform/numbered_error.h"
-#include "platform/smf.h"
+#include "platform/media/midi/smf.h"
+#include "platform/runtime/numbered_error.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a .wav through the WaveAudio device's file: opened, read to the end in
 // the stream's blocks, sought back into the middle and read again. A file that does not
 // open raises InvalidFilename and nothing else.
 #include "fuzz_file.h"
 
-#include "platform/numbered_error.h"
-#include "platform/wave_file.h"
+#include "platform/media/wave/wave_file.h"
+#include "platform/runtime/numbered_error.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,27 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the player: one window, shown until it is closed.
 
-#include "platform/font_config.h"
-#include "platform/midi_synth.h"
-#include "platform/mixer.h"
-#include "window/cdplayer.h"
+#include "window/start.h"
 
-#include <QApplication>
-#include <QTimer>
-
-#include <chrono>
-
-int main(int argc, char** argv)
-{
-    platform::mixerConnectAhead();  // for Form_Load's volume write, while the toolkit starts
-    platform::FontConfigLoad fontConfig;  // read while the toolkit connects to the display
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Mavo Cd Player");
-    QApplication::setDesktopFileName(CDPLAYER_APP_ID);
-    fontConfig.wait();
-    cdplayer window;
-    window.show();
-    // The soundfont loads in the background, ready for the first MIDI file, once the window is
-    // up: loading it keeps a core busy for a while. A MIDI file opened sooner waits for it.
-    QTimer::singleShot(std::chrono::milliseconds(300), &platform::preloadMidiSynth);
-    return QApplication::exec();
-}
+int main(int argc, char** argv) { return startPlayer(argc, argv); }

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the CD: the mixer, the panel, loading the disc, and choosing a track.
 
 #include "window/cdplayer.h"
 
-#include "platform/error_modes.h"
-#include "platform/numbered_error.h"
-#include "platform/time_format.h"
+#include "platform/media/device/time_format.h"
+#include "platform/runtime/error_modes.h"
+#include "platform/runtime/numbered_error.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,8 +17,6 @@ using platform::False16;
 using platform::True16;
 
 namespace {
-constexpr int InvalidArrayIndex = 381;
-
 // Marks a load in progress, so that a second press waits for none and touches nothing.
 class LoadGuard {
 public:
@@ -34,7 +33,7 @@ private:
 void cdplayer::ShowTrackInList(int track)
 {
     if (track < 1 || track > cboTrack->count())
-        throw platform::NumberedError(InvalidArrayIndex, "Invalid property array index");
+        throw platform::NumberedError(platform::err::InvalidPropertyArrayIndex);
     cboTrack->setCurrentIndex(track - 1);
     cboTrack->setEditText(cboTrack->itemText(track - 1));
 }
@@ -101,7 +100,7 @@ void cdplayer::cbotrack_click()
 {
     const std::int16_t index = platform::ToInt16(platform::TextValue(cboTrack->currentText()) - 1);
     if (index < -1 || index >= cboTrack->count())
-        throw platform::NumberedError(InvalidArrayIndex, "Invalid property array index");
+        throw platform::NumberedError(platform::err::InvalidPropertyArrayIndex);
     cboTrack->setCurrentIndex(index);
     CD_ShowTrackInfo();
     MMControl1->setCommand("pause");

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing a wave or MIDI file and opening it.
 
 #include "window/cdplayer.h"
 
-#include "platform/error_modes.h"
-#include "platform/numbered_error.h"
-#include "platform/time_format.h"
+#include "platform/media/device/time_format.h"
+#include "platform/runtime/error_modes.h"
+#include "platform/runtime/numbered_error.h"
 
 #include <QLabel>
 #include <QLineEdit>

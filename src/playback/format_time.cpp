@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Milliseconds as the text of track lengths and times played: [H:]MM:SS.
 
 #include "window/cdplayer.h"

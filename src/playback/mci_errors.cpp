@@ -1,21 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telling the user why a media operation failed.
 
 #include "window/cdplayer.h"
 
-#include "platform/error_modes.h"
-#include "platform/message_box.h"
-#include "platform/numbered_error.h"
+#include "platform/runtime/error_modes.h"
+#include "platform/runtime/numbered_error.h"
+#include "platform/widgets/message_box.h"
 
 QString cdplayer::MciErrorText(int number)
 {
-    switch (number) {
-    case platform::err::DriverLoad: return "Error load media device driver.";
-    case platform::err::DeviceNotOpen: return "The device is not open or is not known.";
-    case platform::err::InvalidDeviceId: return "Invalid device id.";
-    case platform::err::NotAvailable: return "Action not available for this device.";
-    case platform::err::InvalidFilename: return "Invalid filename.";
-    default: return "Unknown error (" + platform::NumberText(number) + ").";
-    }
+    if (platform::isMediaError(number)) return QString::fromStdString(platform::errorText(number));
+    return "Unknown error (" + platform::NumberText(number) + ").";
 }
 
 void cdplayer::ShowMciError()

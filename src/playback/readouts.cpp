@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-outs: the length of the current CD track and the time played.
 
 #include "window/cdplayer.h"
 
-#include "platform/error_modes.h"
-#include "platform/time_format.h"
+#include "platform/media/device/time_format.h"
+#include "platform/runtime/error_modes.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media control's events and the window's Stop button.
 
 #include "window/cdplayer.h"
 
-#include "platform/application.h"
-#include "platform/error_modes.h"
-#include "platform/numbered_error.h"
-#include "platform/time_format.h"
+#include "platform/media/device/time_format.h"
+#include "platform/runtime/application.h"
+#include "platform/runtime/error_modes.h"
+#include "platform/runtime/numbered_error.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CD volume: steps of the speaker volume, and the volume bar.
 
 #include "window/cdplayer.h"
 
-#include "platform/error_modes.h"
+#include "platform/runtime/error_modes.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the system mixer, finding its speaker volume control, writing a value.
 
 #include "window/cdplayer.h"
 
-#include "platform/message_box.h"
+#include "platform/widgets/message_box.h"
 
 #include <array>
 #include <cstring>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave output volume steps, and the routing of the "+" and "-" buttons.
 
 #include "window/cdplayer.h"
 
-#include "platform/error_modes.h"
-#include "platform/message_box.h"
-#include "platform/wave_out.h"
+#include "platform/runtime/error_modes.h"
+#include "platform/sound/wave_out.h"
+#include "platform/widgets/message_box.h"
 
 #include <algorithm>
 

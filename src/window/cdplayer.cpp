@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the window from its design: controls, menus and the wiring of
 // every event to its handler.
 
 #include "window/cdplayer.h"
 
-#include "platform/error_modes.h"
-#include "platform/flat_button.h"
-#include "platform/frame_box.h"
+#include "platform/runtime/error_modes.h"
+#include "platform/widgets/flat_button.h"
+#include "platform/widgets/frame_box.h"
+#include "platform/widgets/message_box.h"
 #include "window/pictures.h"
 #include "window/readout_accessible.h"
 #include "window/twips.h"

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The player's one window: its controls, its state record and every handler
 // and procedure of the program. Handlers are defined in the room of their
 // subsystem: window/, playback/, volume/.
 
-#include "platform/common_dialog.h"
-#include "platform/media_control.h"
-#include "platform/mixer.h"
-#include "platform/progress_bar.h"
-#include "platform/runtime.h"
+#include "platform/media/media_control.h"
+#include "platform/runtime/runtime.h"
+#include "platform/sound/mixer.h"
+#include "platform/widgets/common_dialog.h"
+#include "platform/widgets/progress_bar.h"
 
 #include <QMainWindow>
 

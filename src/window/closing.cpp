@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leaving the program, and the About box.
 
 #include "window/cdplayer.h"
 
-#include "platform/error_modes.h"
-#include "platform/message_box.h"
+#include "platform/runtime/error_modes.h"
+#include "platform/widgets/message_box.h"
 
 #include <QCoreApplication>
 

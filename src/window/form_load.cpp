@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and the arrangement of the panel.
 
 #include "window/cdplayer.h"
@@ -39,8 +40,9 @@ void cdplayer::ResetPanel(Bool16& full)
         cmdDeviceWave->setEnabled(true);
         cmdDeviceMidi->setEnabled(true);
         lblDevice->setText("");
-        for (QWidget* w : std::initializer_list<QWidget*>{prgVolume, cmdVolInc, cmdVolDec, cboTrack, lblTotalTrack,
-                                                          lblDuration, lblDurationValue, lbltimerun, lbltrackno, lblvolume})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{prgVolume, cmdVolInc, cmdVolDec, cboTrack, lblTotalTrack, lblDuration,
+                                             lblDurationValue, lbltimerun, lbltrackno, lblvolume})
             w->hide();
     }
     if (!full) {

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/pictures.h"
 
-#include "platform/painted_icon.h"
+#include "platform/widgets/painted_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Read-outs for screen readers: a label that shows a value (the device, the
 // length of the track) keeps a name of its own and offers its caption as text,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Twips (1/1440 inch) to device-independent pixels: 15 twips a pixel at 96 dpi,
 // scaled by the screen's logical dpi.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the real player through AT-SPI as a screen reader does.
 
 Starts Xvfb, a private D-Bus session bus (the accessibility bus and its

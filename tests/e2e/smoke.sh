@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real player under Xvfb, checks its title and size, saves a
 # screenshot and leaves through File > Exit as a user would. A third argument
 # scales the screen (QT_SCALE_FACTOR): every size is then that many times larger.

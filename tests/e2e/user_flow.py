@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays a disc image, a MIDI file and a WAV file through the real player as a user would.
 
 Under Xvfb with its own session bus, the player is found through AT-SPI; its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the HiDPI tests inside one QApplication on a screen of twice the usual density.
 #include <gtest/gtest.h>
 

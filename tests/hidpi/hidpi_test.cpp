@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a screen of twice the usual density: the whole layout doubles
 // in device pixels, nothing runs into its neighbour and the pictures are drawn
 // for the denser screen rather than blown up.
@@ -66,7 +67,8 @@ TEST_F(HiDpi, TheClientAreaDoublesInDevicePixels)
     EXPECT_EQ(client.size(), QSize(684, 478));
     EXPECT_DOUBLE_EQ(client.devicePixelRatio(), Density);
     // Each control keeps its place in the design, twice as many pixels to a side.
-    for (QWidget* c : std::initializer_list<QWidget*>{w.Frame1, w.cmdExit, w.MMControl1, w.Frame2, w.prgVolume, w.cmdVolInc}) {
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{w.Frame1, w.cmdExit, w.MMControl1, w.Frame2, w.prgVolume, w.cmdVolInc}) {
         const QImage picture = c->grab().toImage();
         EXPECT_EQ(picture.size(), c->size() * 2) << c->objectName().toStdString();
     }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the built player into a fresh prefix and checks what a desktop
 # needs from it: the binary, the launcher, the globe icon at every size and
 # the AppStream metadata, each accepted by the freedesktop validators.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged and mislabelled files through the window: each is refused with its message, the
 // panel goes back to idle, and the next good file of the same kind plays.
 // (Disc images that are broken are in cd_playback_test.cpp.)
@@ -123,7 +124,10 @@ class BadInput : public ::testing::TestWithParam<BadFile> {
 protected:
     void SetUp() override { ASSERT_TRUE(soundServerAvailable()) << "the test sound server is not running"; }
 
-    QPushButton* deviceButton(cdplayer& w) const { return GetParam().kind == Kind::Wave ? w.cmdDeviceWave : w.cmdDeviceMidi; }
+    QPushButton* deviceButton(cdplayer& w) const
+    {
+        return GetParam().kind == Kind::Wave ? w.cmdDeviceWave : w.cmdDeviceMidi;
+    }
 
     static bool idle(const cdplayer& w)
     {

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CD through the window: loading a disc image, choosing a track, the
 // read-outs following playback, Stop and Eject, and the failures a user meets.
 
 #include "window/cdplayer.h"
 
-#include "platform/time_format.h"
+#include "platform/media/device/time_format.h"
 #include "support/cd_image.h"
 #include "support/dialog_answers.h"
 #include "support/messages.h"
@@ -20,9 +21,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -283,15 +284,18 @@ TEST_P(CdLoadFailure, IsReportedAndLeavesTheListEmpty)
 
 INSTANTIATE_TEST_SUITE_P(
     Media, CdLoadFailure,
-    ::testing::Values(
-        FailureCase{"MissingBin",
-                    [](const QString& d) { return QFile::encodeName(writeBrokenCdImage(d, BrokenCdImage::MissingBin)); },
-                    "Invalid filename."},
-        FailureCase{"CueNamesAFolder",
-                    [](const QString& d) { return QFile::encodeName(writeBrokenCdImage(d, BrokenCdImage::CueNamesFolder)); },
-                    "Invalid filename."},
-        FailureCase{"NoSuchDrive", [](const QString& d) { return QFile::encodeName(d + "/sr9"); },
-                    "Error load media device driver."}),
+    ::testing::Values(FailureCase{"MissingBin",
+                                  [](const QString& d) {
+                                      return QFile::encodeName(writeBrokenCdImage(d, BrokenCdImage::MissingBin));
+                                  },
+                                  "Invalid filename."},
+                      FailureCase{"CueNamesAFolder",
+                                  [](const QString& d) {
+                                      return QFile::encodeName(writeBrokenCdImage(d, BrokenCdImage::CueNamesFolder));
+                                  },
+                                  "Invalid filename."},
+                      FailureCase{"NoSuchDrive", [](const QString& d) { return QFile::encodeName(d + "/sr9"); },
+                                  "Error load media device driver."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CdFailures, WithNoServerTheMixerAndTheDriverSaySo)

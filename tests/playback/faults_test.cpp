@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window survives while playing: the sound server going away and coming back,
 // the file deleted or cut short under it, and a burst of random clicks on the transport.
 // (A disc image removed while playing is in cd_playback_test.cpp.)
@@ -49,7 +50,8 @@ struct SourceCase {
 class Media {
 public:
     explicit Media(const TempDir& dir)
-        : wav_(dir.path("tone.wav")), mid_(dir.path("song.mid")), disc_(writeCdImage(dir.root(), "disc", threeToneTracks()))
+        : wav_(dir.path("tone.wav")), mid_(dir.path("song.mid")),
+          disc_(writeCdImage(dir.root(), "disc", threeToneTracks()))
     {
         writeWav(wav_, {}, sineTone(44100, {440, 440}, 3.0, 0.3));
         SmfTrack song;

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/cdplayer.h"
 
-#include "platform/wave_out.h"
+#include "platform/sound/wave_out.h"
 #include "support/dialog_answers.h"
 #include "support/messages.h"
 #include "support/sound_server.h"
@@ -80,7 +81,8 @@ TEST_F(FilePlayback, PlayMovesTheReadOutEvery50Ms)
     w.MMControl1->button(MediaControl::Button::Play)->click();
     EXPECT_EQ(w.MMControl1->UpdateInterval(), 50);
     EXPECT_EQ(w.MMControl1->Mode(), MciMode::Playing);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.txtTimeRun->text() == "    00:04"; }, 3000)) << w.txtTimeRun->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.txtTimeRun->text() == "    00:04"; }, 3000))
+        << w.txtTimeRun->text().toStdString();
     w.MMControl1->button(MediaControl::Button::Pause)->click();
     EXPECT_EQ(w.MMControl1->UpdateInterval(), 0);
     // Prev on a file goes back to its start.

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/cdplayer.h"
 
-#include "platform/error_modes.h"
+#include "platform/runtime/error_modes.h"
+#include "platform/widgets/message_box.h"
 #include "support/messages.h"
 
 #include <gtest/gtest.h>

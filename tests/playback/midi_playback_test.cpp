@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI files through the real window, media control and Sequencer device.
 #include "window/cdplayer.h"
 
@@ -29,7 +30,12 @@ protected:
         // Two loud notes a second apart, 2500 ms in all, over a soft organ drone that
         // keeps the song from ever falling truly silent (see below).
         SmfTrack t(true);
-        t.tempo(0, 500'000).noteOn(0, 0, 60, 100).noteOff(480, 0, 60).noteOn(480, 0, 67, 100).noteOff(480, 0, 67).endOfTrack(960);
+        t.tempo(0, 500'000)
+            .noteOn(0, 0, 60, 100)
+            .noteOff(480, 0, 60)
+            .noteOn(480, 0, 67, 100)
+            .noteOff(480, 0, 67)
+            .endOfTrack(960);
         SmfTrack drone;
         drone.programChange(0, 1, 19).noteOn(0, 1, 48, 30).noteOff(2400, 1, 48).endOfTrack();
         song = dir.path("two notes.mid");

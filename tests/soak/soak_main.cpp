@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of the real window against the test sound server: WAV and MIDI files played with
 // the 50 ms read-out, paused, resumed and rewound, a window opened and closed around each (a
 // file closes only with its window), and a disc image loaded, played and stopped again and again
@@ -30,8 +31,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -68,8 +69,10 @@ Figures measure()
     QPixmapCache::clear();
     malloc_trim(0);
     const struct mallinfo2 heap = mallinfo2();
-    return {statusField("VmRSS"), static_cast<long>((heap.uordblks + heap.hblkhd) / 1024), static_cast<int>(statusField("Threads")),
-            static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files).size())};
+    return {
+        statusField("VmRSS"), static_cast<long>((heap.uordblks + heap.hblkhd) / 1024),
+        static_cast<int>(statusField("Threads")),
+        static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files).size())};
 }
 
 // Resident kB by what is mapped: a library's path, "[heap]", or "[anon]" for malloc's other
@@ -104,14 +107,16 @@ void printGrowth(const std::map<std::string, long>& before, const std::map<std::
         const long grown = kb - (old == before.end() ? 0 : old->second);
         if (grown != 0) growth.emplace_back(grown, name);
     }
-    std::sort(growth.begin(), growth.end(), [](const auto& a, const auto& b) { return std::abs(a.first) > std::abs(b.first); });
-    for (std::size_t i = 0; i < growth.size() && i < 12; ++i) std::printf("  %+6ld kB  %s\n", growth[i].first, growth[i].second.c_str());
+    std::sort(growth.begin(), growth.end(),
+              [](const auto& a, const auto& b) { return std::abs(a.first) > std::abs(b.first); });
+    for (std::size_t i = 0; i < growth.size() && i < 12; ++i)
+        std::printf("  %+6ld kB  %s\n", growth[i].first, growth[i].second.c_str());
 }
 
 void print(const char* when, const Figures& f)
 {
-    std::printf("%s: RSS %ld kB, heap in use %ld kB, %d threads, %d file descriptors\n", when, f.rssKb, f.heapKb, f.threads,
-                f.fds);
+    std::printf("%s: RSS %ld kB, heap in use %ld kB, %d threads, %d file descriptors\n", when, f.rssKb, f.heapKb,
+                f.threads, f.fds);
     std::fflush(stdout);
 }
 
@@ -200,8 +205,9 @@ int main(int argc, char** argv)
     std::printf("%d rounds in %d minutes (each: a WAV and a MIDI file opened, played 20 s, paused, resumed, "
                 "rewound and closed with their window; a disc image loaded, played 5 s and stopped); %zu messages\n",
                 rounds, minutes, messages.messages.size());
-    std::printf("RSS growth %ld kB, heap in use %+ld kB, threads %+d, file descriptors %+d\n", after.rssKb - before.rssKb,
-                after.heapKb - before.heapKb, after.threads - before.threads, after.fds - before.fds);
+    std::printf("RSS growth %ld kB, heap in use %+ld kB, threads %+d, file descriptors %+d\n",
+                after.rssKb - before.rssKb, after.heapKb - before.heapKb, after.threads - before.threads,
+                after.fds - before.fds);
     const bool ok = check(after.rssKb - before.rssKb < 1024, "memory grew by 1 MB or more") &
                     check(after.threads <= before.threads, "threads were left behind") &
                     check(after.fds <= before.fds, "file descriptors were left behind") &

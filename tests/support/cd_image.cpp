@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/cd_image.h"
 
 #include <QDir>
@@ -25,11 +26,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-QByteArray cueSheet(const QString& dataFile, const std::vector<CdImageTrack>& tracks, const std::vector<std::int32_t>& startSectors)
+QByteArray cueSheet(const QString& dataFile, const std::vector<CdImageTrack>& tracks,
+                    const std::vector<std::int32_t>& startSectors)
 {
     QString text = QString("FILE \"%1\" BINARY\n").arg(dataFile);
     for (std::size_t i = 0; i < startSectors.size(); ++i) {
-        text += QString::asprintf("  TRACK %02d %s\n    INDEX 01 ", static_cast<int>(i + 1), tracks[i].audio ? "AUDIO" : "MODE1/2352") +
+        text += QString::asprintf("  TRACK %02d %s\n    INDEX 01 ", static_cast<int>(i + 1),
+                                  tracks[i].audio ? "AUDIO" : "MODE1/2352") +
                 msf(startSectors[i]) + "\n";
     }
     return text.toUtf8();
@@ -59,14 +62,18 @@ QByteArray binData(const std::vector<CdImageTrack>& tracks, std::vector<std::int
 
 std::int16_t cdToneSample(double frequencyHz, std::int64_t frame)
 {
-    return static_cast<std::int16_t>(std::lround(ToneAmplitude * std::sin(2.0 * std::numbers::pi * frequencyHz * frame / 44100.0)));
+    return static_cast<std::int16_t>(
+        std::lround(ToneAmplitude * std::sin(2.0 * std::numbers::pi * frequencyHz * frame / 44100.0)));
 }
 
 std::int16_t CdImage::sampleAt(std::int64_t frame) const
 {
     for (std::size_t t = tracks.size(); t-- > 0;) {
         const std::int64_t start = static_cast<std::int64_t>(startSectors[t]) * CdSectorFrames;
-        if (frame >= start) return frame - start < tracks[t].samples && tracks[t].audio ? cdToneSample(tracks[t].frequencyHz, frame - start) : 0;
+        if (frame >= start)
+            return frame - start < tracks[t].samples && tracks[t].audio
+                       ? cdToneSample(tracks[t].frequencyHz, frame - start)
+                       : 0;
     }
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes BIN/CUE disc images for the CD tests: raw CD-DA (44.1 kHz, s16 little-endian,
 // stereo), one sine tone per track, each track padded with silence to whole sectors.

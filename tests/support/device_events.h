@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Collects what a device reports through its notifier, from any thread, and
 // lets a test wait for it.
 
-#include "platform/mci_device.h"
+#include "platform/media/device/mci_device.h"
 
 #include <chrono>
 #include <condition_variable>

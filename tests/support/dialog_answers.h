@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Answers the open-file dialog in place of the user, and records what it was asked.
 
-#include "platform/common_dialog.h"
+#include "platform/widgets/common_dialog.h"
 
 #include <optional>
 #include <vector>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The number of the error an action raises, or 0 when it raises none.
 
-#include "platform/numbered_error.h"
+#include "platform/runtime/numbered_error.h"
 
 #include <functional>
 

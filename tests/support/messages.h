@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads the message boxes a test provokes instead of showing them.
 
-#include "platform/message_box.h"
+#include "platform/widgets/message_box.h"
 
 #include <vector>
 

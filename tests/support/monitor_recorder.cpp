@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/monitor_recorder.h"
 
-#include "platform/pulse_connection.h"
+#include "platform/sound/pulse_connection.h"
 #include "support/sound_server.h"
 
 #include <pulse/stream.h>

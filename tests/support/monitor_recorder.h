@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Records what the test sink plays, from its monitor, in this process:
 // 44.1 kHz s16 stereo, the sink's own format, so the samples are exact.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A second, private sound server (scripts/sound-server in its own folder) for
 // tests that take a server away; and a way to point this process at any server.

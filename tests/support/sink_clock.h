@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When the test sink played each frame that a MonitorRecorder took. The null sink
 // renders a block of about 10 ms at the start of the block's time and the monitor

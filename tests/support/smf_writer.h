@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds Standard MIDI Files for the tests: any format and division, tempo
 // changes, running status, sysex, and the raw pieces for damaged variants.

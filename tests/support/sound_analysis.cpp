@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/sound_analysis.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ std::vector<double> channelOf(const std::vector<std::int16_t>& interleaved, int 
     const std::int64_t end = frames < 0 ? total : std::min(total, fromFrame + frames);
     std::vector<double> out;
     out.reserve(std::size_t(end - fromFrame));
-    for (std::int64_t i = fromFrame; i < end; ++i) out.push_back(interleaved[std::size_t(i * channels + channel)] / 32768.0);
+    for (std::int64_t i = fromFrame; i < end; ++i)
+        out.push_back(interleaved[std::size_t(i * channels + channel)] / 32768.0);
     return out;
 }
 
@@ -56,7 +58,8 @@ double toneMagnitude(const std::vector<double>& samples, int rate, double hz)
         beforePrevious = previous;
         previous = current;
     }
-    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    const double power =
+        previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
     return 2 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Measurements on recorded sound: levels, pitch, where sound starts, and
 // where a known run of samples sits in a recording.

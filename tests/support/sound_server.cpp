@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/sound_server.h"
 
 #include <QProcess>
@@ -34,7 +35,8 @@ std::vector<long> defaultSinkVolumes()
     const QString text = pactl({"get-sink-volume", "@DEFAULT_SINK@"});
     std::vector<long> volumes;
     static const QRegularExpression channel(R"(:\s*(\d+)\s*/)");
-    for (auto it = channel.globalMatch(text.section('\n', 0, 0)); it.hasNext();) volumes.push_back(it.next().captured(1).toLong());
+    for (auto it = channel.globalMatch(text.section('\n', 0, 0)); it.hasNext();)
+        volumes.push_back(it.next().captured(1).toLong());
     return volumes;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The private sound server that ./test starts: tests that need it fail when it is missing.
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/cdplayer.h"
 
-#include "platform/wave_out.h"
+#include "platform/sound/wave_out.h"
 #include "support/messages.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ TEST_F(WaveVolume, DownStepsFrom20000AreRefusedOnceTheLevelReadsOne)
     cdplayer w;
     w.state.IsWave = True16;
     waveOutSetVolume(0, both(20000));
-    const std::pair<std::uint32_t, const char*> steps[] = {{15905, "2.362"}, {11810, "1.543"}, {7715, "1"}, {7715, "1"}};
+    const std::pair<std::uint32_t, const char*> steps[] = {
+        {15905, "2.362"}, {11810, "1.543"}, {7715, "1"}, {7715, "1"}};
     for (const auto& [channel, level] : steps) {
         w.cmdVolDec->click();
         EXPECT_EQ(waveVolume(), both(channel));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window from the keyboard alone: Tab walks every button and shows where
 // it is, Space and Enter press, Alt opens the menus, Escape closes nothing.
 #include "window/cdplayer.h"

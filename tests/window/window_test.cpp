@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/cdplayer.h"
 
 #include "support/messages.h"
@@ -176,9 +177,9 @@ TEST(Window, ReadOutsAreNamedAndReadAsText)
     w.lblTotalTrack->setText("Total tracks:  7");
     w.lblDurationValue->setText("03:25");
     struct Readout { QWidget* widget; const char* name; QString text; };
-    for (const Readout& r : {Readout{w.lblDevice, "Device", ""}, Readout{w.lblDurationValue, "Duration Of Track", "03:25"},
-                             Readout{w.lblTotalTrack, "Total tracks", "Total tracks:  7"},
-                             Readout{w.txtTimeRun, "Time Run", ""}}) {
+    for (const Readout& r :
+         {Readout{w.lblDevice, "Device", ""}, Readout{w.lblDurationValue, "Duration Of Track", "03:25"},
+          Readout{w.lblTotalTrack, "Total tracks", "Total tracks:  7"}, Readout{w.txtTimeRun, "Time Run", ""}}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(r.widget);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(QAccessible::Name), r.name);

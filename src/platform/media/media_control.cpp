@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/media/media_control.h"
+
+#include "platform/media/device/time_format.h"
+#include "platform/media/device_factory.h"
+#include "platform/media/transport_icons.h"
+#include "platform/runtime/numbered_error.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+constexpr std::int64_t StepMs = 1000;        // what Back and Step move by
+constexpr qint64 PrevRepeatWindowMs = 3000;  // a second Prev within this goes back a track
+}  // namespace
+
+QString MediaControl::buttonName(Button button)
+{
+    static const char* const names[ButtonCount] = {"Prev", "Next", "Play", "Pause", "Back",
+                                                   "Step", "Stop", "Record", "Eject"};
+    return names[static_cast<int>(button)];
+}
+
+MediaControl::MediaControl(QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < ButtonCount; ++i) {
+        const Button which = static_cast<Button>(i);
+        auto* b = new QPushButton(this);
+        b->setIcon(transportIcon(which));
+        b->setAccessibleName(buttonName(which));
+        b->setToolTip(buttonName(which));
+        b->setObjectName("mm" + buttonName(which));
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(b, &QPushButton::clicked, this, [this, which] { press(which); });
+        row->addWidget(b);
+        buttons_[i] = b;
+    }
+    updateTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&updateTimer_, &QTimer::timeout, this, &MediaControl::StatusUpdate);
+    refreshButtons();
+}
+
+MediaControl::~MediaControl() = default;
+
+MciDevice& MediaControl::device() const
+{
+    if (!device_) throw NumberedError(err::DeviceNotOpen);
+    return *device_;
+}
+
+void MediaControl::setCommand(const QString& command)
+{
+    runCommand(command.trimmed().toLower());
+    refreshButtons();
+}
+
+void MediaControl::runCommand(const QString& command)
+{
+    if (command == "open") return open();
+    if (command == "close") return close();
+    if (command == "play") return device().play();
+    if (command == "pause") return device().pause();
+    if (command == "stop") return device().stop();
+    if (command == "seek") return device().seek(fromFormat(to_));
+    if (command == "prev") return prev(false);
+    if (command == "next") return next();
+    if (command == "back") return stepBy(-StepMs);
+    if (command == "step") return stepBy(StepMs);
+    if (command == "eject") {
+        device().eject();
+        return close();
+    }
+    if (command == "record" || command == "save") {
+        device();
+        throw NumberedError(err::NotAvailable);
+    }
+    throw NumberedError(err::NotAvailable);
+}
+
+void MediaControl::open()
+{
+    close();
+    const unsigned generation = generation_;
+    QPointer<MediaControl> self(this);
+    DeviceNotifier notify = [self, generation](DeviceEvent event, int number) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, event, number] {
+                if (self) self->onDeviceEvent(generation, event, number);
+            },
+            Qt::QueuedConnection);
+    };
+    std::unique_ptr<MciDevice> opened = openMciDevice(deviceType_, fileName_, std::move(notify));
+    std::vector<std::int64_t> starts;
+    for (int t = 1; t <= opened->tracks(); ++t) starts.push_back(opened->trackStartMs(t));
+    device_ = std::move(opened);
+    trackStarts_ = std::move(starts);
+    track_ = 1;
+}
+
+void MediaControl::close()
+{
+    ++generation_;  // events still on their way from the old device are dropped
+    device_.reset();
+    trackStarts_.clear();
+}
+
+void MediaControl::onDeviceEvent(unsigned generation, DeviceEvent event, int errorNumber)
+{
+    if (generation != generation_) return;
+    if (event == DeviceEvent::Failed) {
+        close();
+        refreshButtons();
+        emit Failure(errorNumber);
+        return;
+    }
+    refreshButtons();
+}
+
+void MediaControl::seekKeepingPlay(std::int64_t ms)
+{
+    const bool playing = device().mode() == MciMode::Playing;
+    device().seek(ms);
+    if (playing) device().play();
+}
+
+void MediaControl::prev(bool byButton)
+{
+    int track = trackAtMs(device().positionMs(), trackStarts_);
+    if (byButton && lastPrevPress_.isValid() && lastPrevPress_.elapsed() < PrevRepeatWindowMs && track > 1) --track;
+    seekKeepingPlay(trackStarts_[track - 1]);
+}
+
+void MediaControl::next()
+{
+    const int track = trackAtMs(device().positionMs(), trackStarts_);
+    const std::int64_t target =
+        track < static_cast<int>(trackStarts_.size()) ? trackStarts_[track] : device().lengthMs();
+    seekKeepingPlay(target);
+}
+
+void MediaControl::stepBy(std::int64_t ms)
+{
+    const std::int64_t target = std::clamp<std::int64_t>(device().positionMs() + ms, 0, device().lengthMs());
+    seekKeepingPlay(target);
+}
+
+void MediaControl::setTimeFormat(int format)
+{
+    if (format != TimeFormatMilliseconds && format != TimeFormatTmsf) throw NumberedError(err::NotAvailable);
+    timeFormat_ = format;
+}
+
+void MediaControl::setTrack(std::int32_t track)
+{
+    if (track < 1 || track > Tracks()) throw NumberedError(err::NotAvailable, "Parameter out of range.");
+    track_ = track;
+}
+
+std::int32_t MediaControl::Track() const
+{
+    device();
+    return track_;
+}
+
+void MediaControl::setUpdateInterval(int ms)
+{
+    if (ms < 0 || ms > 65535) throw NumberedError(err::NotAvailable, "Invalid property value");
+    updateInterval_ = ms;
+    if (ms == 0)
+        updateTimer_.stop();
+    else
+        updateTimer_.start(ms);
+}
+
+void MediaControl::setAutoEnable(bool on)
+{
+    autoEnable_ = on;
+    refreshButtons();
+}
+
+MciMode MediaControl::Mode() const { return device_ ? device_->mode() : MciMode::NotOpen; }
+
+std::int32_t MediaControl::toFormat(std::int64_t ms) const
+{
+    if (timeFormat_ == TimeFormatTmsf) return static_cast<std::int32_t>(msToTmsf(ms, trackStarts_));
+    return static_cast<std::int32_t>(ms);
+}
+
+std::int32_t MediaControl::durationToFormat(std::int64_t ms) const
+{
+    if (timeFormat_ != TimeFormatTmsf) return static_cast<std::int32_t>(ms);
+    // A length in the track format has no track: minutes, seconds and frames.
+    return static_cast<std::int32_t>(packTmsf(framesToTmsf(0, msToCdFrames(ms))));
+}
+
+std::int64_t MediaControl::fromFormat(std::int32_t value) const
+{
+    if (timeFormat_ == TimeFormatTmsf) return tmsfToMs(static_cast<std::uint32_t>(value), trackStarts_);
+    return value;
+}
+
+std::int32_t MediaControl::Length() const { return durationToFormat(device().lengthMs()); }
+std::int32_t MediaControl::Position() const { return toFormat(device().positionMs()); }
+std::int32_t MediaControl::Start() const { return toFormat(device().trackStartMs(1)); }
+std::int32_t MediaControl::Tracks() const { return device().tracks(); }
+std::int32_t MediaControl::TrackLength() const { return durationToFormat(device().trackLengthMs(Track())); }
+std::int32_t MediaControl::TrackPosition() const { return toFormat(device().trackStartMs(Track())); }
+
+void MediaControl::emitClick(Button button, bool& cancel)
+{
+    switch (button) {
+    case Button::Prev: emit PrevClick(cancel); break;
+    case Button::Next: emit NextClick(cancel); break;
+    case Button::Play: emit PlayClick(cancel); break;
+    case Button::Pause: emit PauseClick(cancel); break;
+    case Button::Back: emit BackClick(cancel); break;
+    case Button::Step: emit StepClick(cancel); break;
+    case Button::Stop: emit StopClick(cancel); break;
+    case Button::Record: emit RecordClick(cancel); break;
+    case Button::Eject: emit EjectClick(cancel); break;
+    }
+}
+
+void MediaControl::ownAction(Button button)
+{
+    switch (button) {
+    case Button::Prev: prev(true); lastPrevPress_.start(); break;
+    case Button::Next: next(); break;
+    case Button::Play: device().play(); break;
+    case Button::Pause: device().pause(); break;
+    case Button::Back: stepBy(-StepMs); break;
+    case Button::Step: stepBy(StepMs); break;
+    case Button::Stop: device().stop(); break;
+    case Button::Record: throw NumberedError(err::NotAvailable);
+    case Button::Eject: device().eject(); close(); break;
+    }
+}
+
+void MediaControl::press(Button button)
+{
+    QPointer<MediaControl> self(this);
+    bool cancel = false;
+    emitClick(button, cancel);
+    // The handler may have closed the device or ended the program: then there is nothing left to do.
+    if (!self || cancel || !device_) {
+        if (self) refreshButtons();
+        return;
+    }
+    try {
+        ownAction(button);
+    } catch (const NumberedError& e) {
+        refreshButtons();
+        emit Failure(e.number());
+        return;
+    }
+    refreshButtons();
+    if (button == Button::Prev) emit PrevCompleted(0);
+    if (button == Button::Next) emit NextCompleted(0);
+}
+
+void MediaControl::refreshButtons()
+{
+    if (!autoEnable_) return;
+    const MciMode mode = Mode();
+    const bool open = mode != MciMode::NotOpen;
+    const bool playing = mode == MciMode::Playing;
+    auto enable = [this](Button b, bool on) { button(b)->setEnabled(on); };
+    enable(Button::Prev, open);
+    enable(Button::Next, open);
+    enable(Button::Play, open && !playing);
+    enable(Button::Pause, playing);
+    enable(Button::Back, open);
+    enable(Button::Step, open);
+    enable(Button::Stop, open && (playing || mode == MciMode::Paused));
+    enable(Button::Record, false);
+    enable(Button::Eject, open && device_->canEject());
+}
+
+}  // namespace platform

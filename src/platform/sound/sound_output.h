@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Playback through the desktop's sound server (PulseAudio, or PipeWire's
+// PulseAudio service). One SoundStream per open device.
+//
+// Threads: the device's AudioSource is called on the stream's own feeder
+// thread, which may block (disk, drive, synthesis) and fills a lock-free ring;
+// the server's callback drains the ring and never blocks. The caller (the
+// window's thread) issues requests and reads atomics, and waits only where a
+// function below says so.
+
+#include "platform/sound/device_event.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+enum class SampleType { S16, Float32 };
+
+struct AudioFormat {
+    int rate = 44100;
+    int channels = 2;
+    SampleType sample = SampleType::S16;
+    std::size_t bytesPerFrame() const
+    {
+        return static_cast<std::size_t>(channels) * (sample == SampleType::S16 ? 2 : 4);
+    }
+};
+
+// Renders audio on the stream's feeder thread.
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    // Writes up to `frames` frames in the stream's format into `out` and returns
+    // how many it wrote; fewer than asked means the media has ended.
+    virtual std::size_t render(void* out, std::size_t frames) = 0;
+};
+
+// How far ahead of what is heard the source is asked for audio. Short suits a
+// source read from a file or a disc, which may vanish while it plays: the end
+// of what was read is heard within a second. Long suits a synthesizer, which
+// works most cheaply in long runs (seconds).
+enum class ReadAhead { Short, Long };
+
+class SoundStream {
+public:
+    // Connects a stream to the default sink, not yet playing. With no server
+    // it raises DriverLoad at once. `notify` gets Ended once the last frame
+    // has been heard, and Failed(InvalidDeviceId) when the server goes away.
+    // Waits for the server: up to 3 s for the connection, then up to 3 s for
+    // the stream to be ready, raising DriverLoad when either runs out.
+    SoundStream(const AudioFormat& format, AudioSource& source, DeviceNotifier notify,
+                ReadAhead ahead = ReadAhead::Short);
+    // Whether a stream of this format can exist at all (rate and channel count in range).
+    static bool supports(const AudioFormat& format);
+    ~SoundStream();  // stops the feeder and frees the stream at once
+    SoundStream(const SoundStream&) = delete;
+    SoundStream& operator=(const SoundStream&) = delete;
+
+    // Starts feeding from the source's current place and plays.
+    void start();
+    // Silences at once; resume() goes on from the same sample. Waits up to
+    // 500 ms for the server to say where the sink stopped.
+    void pause();
+    void resume();
+    // Stops and drops everything buffered; the feeder is idle when this returns,
+    // so the caller may reposition the source, then start() again. Waits for the
+    // feeder to finish the render it is in (a read from the medium or a block of
+    // synthesis), never for the server.
+    void reset();
+
+    // Frames heard since the last start(), the stream's latency taken off;
+    // 0 after reset(). Lock-free: reads what the server's thread last published.
+    std::int64_t framesPlayed() const;
+
+    // Per-channel gain, 0..65535 each, left in the low 16 bits, linear as
+    // value / 65535 (65535 passes samples through untouched). The server applies
+    // it as it mixes, and a change reaches it within one request period (a fifth
+    // of a second) while playing, at once when told of it (volumeChanged()), and
+    // before sound starts or resumes.
+    // Null means full gain.
+    void followVolume(const std::atomic<std::uint32_t>* packedVolume);
+    // Passes a change of the followed value on now rather than at the next
+    // request. Lock-free: any thread may call it.
+    void volumeChanged();
+
+    const AudioFormat& format() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The program's start: the toolkit, the window shown, and what is begun beside them.
+
+#include <functional>
+
+class QWidget;
+
+// Starts the player and runs it until it ends; returns the program's exit code.
+// `beforeShow` (when set) sees the window once it is built, just before it is shown.
+int startPlayer(int argc, char** argv, const std::function<void(QWidget& window)>& beforeShow = {});

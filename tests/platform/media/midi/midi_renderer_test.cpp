@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders songs offline, straight from the renderer, and measures the samples.
+#include "platform/media/midi/midi_renderer.h"
+#include "platform/media/midi/midi_synth.h"
+#include "platform/runtime/numbered_error.h"
+#include "support/smf_writer.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace platform;
+using namespace testsupport;
+
+namespace {
+
+constexpr int Rate = MidiSynth::SampleRate;
+
+using Samples = std::vector<std::int16_t>;  // interleaved stereo
+
+Samples renderFrames(MidiRenderer& renderer, std::int64_t frames)
+{
+    Samples out(std::size_t(frames) * 2);
+    std::size_t done = 0;
+    while (done < std::size_t(frames)) {
+        const std::size_t n = renderer.render(out.data() + 2 * done, std::min<std::size_t>(frames - done, 4096));
+        if (n == 0) break;
+        done += n;
+    }
+    out.resize(done * 2);
+    return out;
+}
+
+// On a synthesizer of its own, so that equal songs give equal samples.
+Samples renderSong(const Bytes& file)
+{
+    const smf::Song song = smf::parseSmf(file);
+    MidiSynth synth(findSoundfont());
+    MidiRenderer renderer(song, synth);
+    return renderFrames(renderer, renderer.endFrame() + Rate);
+}
+
+double peakDbfs(const Samples& s, std::size_t fromFrame = 0, std::size_t toFrame = SIZE_MAX)
+{
+    int peak = 0;
+    for (std::size_t i = 2 * fromFrame; i < std::min(s.size(), 2 * toFrame); ++i)
+        peak = std::max(peak, std::abs(int(s[i])));
+    return peak == 0 ? -200.0 : 20.0 * std::log10(peak / 32768.0);
+}
+
+// The first frame where two renderings part; -1 when they never do.
+std::int64_t firstDifference(const Samples& a, const Samples& b)
+{
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) return std::int64_t(i / 2);
+    return -1;
+}
+
+// Chorus and reverb sweep on their own from the synthesizer's start: no part of the song.
+void dryOnly(MidiSynth& synth)
+{
+    fluid_synth_chorus_on(synth.get(), -1, 0);
+    fluid_synth_reverb_on(synth.get(), -1, 0);
+}
+
+std::int64_t msToFrame(double ms) { return std::llround(ms * Rate / 1000.0); }
+
+// Notes at 480 ticks a quarter, 120 bpm, then 90 bpm from tick 960 (1000 ms).
+struct Note {
+    std::uint32_t tick;
+    int key;
+    double expectedMs;
+};
+const std::vector<Note> melody = {
+    {0, 60, 0.0},
+    {240, 64, 250.0},
+    {517, 67, 538.5416667},
+    {960, 72, 1000.0},
+    {1100, 62, 1000.0 + 140 * 666.6666667 / 480},
+};
+
+Bytes melodyFile(std::size_t leaveOut)
+{
+    SmfTrack tempo;
+    tempo.tempo(0, 500'000).tempo(960, 666'667).endOfTrack(480);
+    SmfTrack notes(true);
+    std::uint32_t tick = 0;
+    notes.programChange(0, 0, 0);
+    for (std::size_t i = 0; i < melody.size(); ++i) {
+        const int velocity = i == leaveOut ? 1 : 100;  // a whisper in place of the note left out
+        notes.noteOn(melody[i].tick - tick, 0, melody[i].key, velocity).noteOff(60, 0, melody[i].key);
+        tick = melody[i].tick + 60;
+    }
+    notes.endOfTrack();
+    return smfFile(1, 480, {tempo, notes});
+}
+
+}  // namespace
+
+// The first frame that is not silent; -1 when there is none.
+std::int64_t firstSound(const Samples& s)
+{
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] != 0) return std::int64_t(i / 2);
+    return -1;
+}
+
+TEST(MidiRenderer, EachNoteStartsWithinAMillisecondOfItsTime)
+{
+    const Samples full = renderSong(melodyFile(SIZE_MAX));
+    for (std::size_t i = 0; i < melody.size(); ++i) {
+        // A sample can open quietly: the same note alone at frame 0 shows how long before it is heard.
+        SmfTrack alone;
+        alone.noteOn(0, 0, melody[i].key, 100).noteOff(60, 0, melody[i].key).endOfTrack();
+        const std::int64_t leadIn = firstSound(renderSong(smfFile(0, 480, {alone})));
+        ASSERT_GE(leadIn, 0);
+
+        const std::int64_t onset = firstDifference(full, renderSong(melodyFile(i)));
+        EXPECT_NEAR(double(onset - leadIn), double(msToFrame(melody[i].expectedMs)), 40.0) << "note " << i;
+    }
+}
+
+TEST(MidiRenderer, StartsFromSilenceAndStopsAtTheEndOfTheSong)
+{
+    SmfTrack t;
+    t.noteOn(480, 0, 60, 100).noteOff(480, 0, 60).endOfTrack(480);  // 500 ms of silence, a note, 500 ms more
+    const smf::Song song = smf::parseSmf(smfFile(0, 480, {t}));
+    MidiSynth synth(findSoundfont());
+    MidiRenderer renderer(song, synth);
+    const Samples out = renderFrames(renderer, 10 * Rate);
+    EXPECT_EQ(out.size() / 2, std::size_t(msToFrame(1500)));
+    EXPECT_EQ(renderer.frame(), renderer.endFrame());
+    EXPECT_LT(peakDbfs(out, 0, msToFrame(499)), -120.0);
+    EXPECT_GT(peakDbfs(out, msToFrame(500), msToFrame(1000)), -30.0);
+    std::int16_t spare[64];
+    EXPECT_EQ(renderer.render(spare, 32), 0u);
+}
+
+TEST(MidiRenderer, AForteNoteIsLoudWithoutClippingAndSoIsAFortissimoChord)
+{
+    SmfTrack note;
+    note.noteOn(0, 0, 60, 96).noteOff(960, 0, 60).endOfTrack();
+    const double notePeak = peakDbfs(renderSong(smfFile(0, 480, {note})));
+    EXPECT_GT(notePeak, -16.0);
+    EXPECT_LT(notePeak, -0.1);
+
+    SmfTrack chord;
+    for (int key : {48, 52, 55, 60, 64, 67, 72}) chord.noteOn(0, 0, key, 112);
+    chord.noteOff(960, 0, 48).endOfTrack();
+    EXPECT_LT(peakDbfs(renderSong(smfFile(0, 480, {chord}))), -0.1);
+}
+
+TEST(MidiRenderer, MovingIntoASongRestoresItsSettingsExactly)
+{
+    // Programs, volume, pan, pitch bend, a sysex and a tempo change before the
+    // place moved to, notes only after it.
+    SmfTrack t;
+    t.sysex(0, {0x7E, 0x7F, 0x09, 0x01})
+        .tempo(0, 400'000)
+        .programChange(0, 0, 40)
+        .controlChange(0, 0, 7, 70)
+        .controlChange(0, 0, 10, 20)
+        .pitchBend(0, 0, 0x2C00)
+        .programChange(0, 1, 56)
+        .controlChange(0, 1, 10, 110)
+        .tempo(480, 600'000)  // at 400 ms
+        .noteOn(960, 0, 67, 100)
+        .noteOn(0, 1, 60, 100)  // at 1600 ms
+        .noteOff(480, 0, 67)
+        .noteOff(0, 1, 60)
+        .endOfTrack();
+    const smf::Song song = smf::parseSmf(smfFile(0, 480, {t}));
+
+    MidiSynth firstSynth(findSoundfont());
+    dryOnly(firstSynth);
+    MidiRenderer fromStart(song, firstSynth);
+    const Samples full = renderFrames(fromStart, fromStart.endFrame());
+
+    // A whole number of FluidSynth blocks in, so that both renderings run in step.
+    const std::int64_t place = 64 * 900;  // 1306 ms
+    MidiSynth secondSynth(findSoundfont());
+    dryOnly(secondSynth);
+    MidiRenderer moved(song, secondSynth);
+    moved.moveTo(place);
+    const Samples rest = renderFrames(moved, moved.endFrame());
+
+    ASSERT_EQ(rest.size(), full.size() - 2 * std::size_t(place));
+    EXPECT_GT(peakDbfs(rest), -30.0);
+    EXPECT_EQ(firstDifference(rest, Samples(full.begin() + 2 * place, full.end())), -1);
+}
+
+TEST(MidiRenderer, MovingStrikesTheHeldNotesAgainAndLeavesNothingElseSounding)
+{
+    // 120 bpm: a short note at 0, a long one from 500 ms to 2500 ms, a short one at 1500 ms on channel 2.
+    SmfTrack t;
+    t.noteOn(0, 0, 72, 110).noteOff(240, 0, 72)
+        .noteOn(240, 1, 48, 110)
+        .noteOn(960, 2, 84, 110).noteOff(240, 2, 84)
+        .noteOff(720, 1, 48)
+        .endOfTrack(480);
+    const smf::Song song = smf::parseSmf(smfFile(0, 480, {t}));
+    MidiSynth synth(findSoundfont());
+    MidiRenderer renderer(song, synth);
+    renderFrames(renderer, msToFrame(100));  // the first note sounds
+
+    // Into the gap between the first note and the long one: silence at once.
+    renderer.moveTo(msToFrame(400));
+    EXPECT_LT(peakDbfs(renderFrames(renderer, msToFrame(90))), -60.0);
+
+    // Into the long note: it sounds again at once.
+    renderer.moveTo(msToFrame(1000));
+    const Samples held = renderFrames(renderer, msToFrame(400));
+    EXPECT_GT(peakDbfs(held, 0, 64 * 2), -40.0);
+    EXPECT_GT(peakDbfs(held), -25.0);
+
+    // Past every note: nothing left hanging.
+    renderer.moveTo(msToFrame(2600));
+    EXPECT_LT(peakDbfs(renderFrames(renderer, msToFrame(300))), -60.0);
+}
+
+TEST(MidiSynthLoading, TheSoundfontIsLoadedOncePerRunAndLentAgain)
+{
+    const MidiSynth* first = nullptr;
+    {
+        MidiSynthLease lease = leaseMidiSynth();
+        first = &lease.get();
+    }
+    MidiSynthLease again = leaseMidiSynth();
+    EXPECT_EQ(&again.get(), first);
+    // A second device open at the same time gets a synthesizer of its own.
+    MidiSynthLease other = leaseMidiSynth();
+    EXPECT_NE(&other.get(), first);
+}
+
+TEST(MidiSynthLoading, NoUsableSoundfontIsADriverLoadError)
+{
+    TempDir dir;
+    writeBytes(dir.path("broken.sf2"), Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 's', 'f', 'b', 'k'});
+    const QByteArray saved = qgetenv("CDPLAYER_SOUNDFONT");
+    for (const QString& path : {dir.path("missing.sf2"), dir.path("broken.sf2"), dir.root()}) {
+        qputenv("CDPLAYER_SOUNDFONT", path.toUtf8());
+        try {
+            leaseMidiSynth();
+            ADD_FAILURE() << "lent a synthesizer for " << path.toStdString();
+        } catch (const NumberedError& e) {
+            EXPECT_EQ(e.number(), err::DriverLoad) << path.toStdString();
+        }
+    }
+    if (saved.isNull()) qunsetenv("CDPLAYER_SOUNDFONT");
+    else qputenv("CDPLAYER_SOUNDFONT", saved);
+}
+
+TEST(MidiSynthLoading, FindsTheInstalledGeneralMidiSoundfont)
+{
+    const QByteArray saved = qgetenv("CDPLAYER_SOUNDFONT");
+    qunsetenv("CDPLAYER_SOUNDFONT");
+    const QString found = findSoundfont();
+    qputenv("CDPLAYER_SOUNDFONT", "/somewhere/else.sf2");
+    EXPECT_EQ(findSoundfont(), "/somewhere/else.sf2");
+    if (saved.isNull()) qunsetenv("CDPLAYER_SOUNDFONT");
+    else qputenv("CDPLAYER_SOUNDFONT", saved);
+    // ./test installs timgm6mb-soundfont, whose default-GM.sf3 link comes first.
+    EXPECT_EQ(found, "/usr/share/sounds/sf3/default-GM.sf3");
+}

@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/runtime/numbered_error.h"
+#include "platform/sound/sound_output.h"
+#include "support/device_events.h"
+#include "support/monitor_recorder.h"
+#include "support/private_sound_server.h"
+#include "support/sink_clock.h"
+#include "support/sound_analysis.h"
+#include "support/sound_server.h"
+#include "support/wav_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace platform;
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int Rate = 44100;
+constexpr std::int64_t FramesPerMs = Rate / 1000;  // 44 (and a tenth)
+
+// Plays a fixed run of 16-bit stereo samples from a movable place.
+class SampleSource : public AudioSource {
+public:
+    explicit SampleSource(std::vector<std::int16_t> samples) : samples_(std::move(samples)) {}
+    std::size_t render(void* out, std::size_t frames) override
+    {
+        const std::size_t total = samples_.size() / 2;
+        const std::size_t n = std::min(frames, total - std::min(total, next_));
+        std::memcpy(out, samples_.data() + next_ * 2, n * 4);
+        next_ += n;
+        return n;
+    }
+    void moveTo(std::size_t frame) { next_ = frame; }
+
+private:
+    std::vector<std::int16_t> samples_;
+    std::size_t next_ = 0;
+};
+
+std::vector<std::int16_t> framesFrom(const std::vector<std::int16_t>& s, std::int64_t from, std::int64_t count = -1)
+{
+    const auto begin = s.begin() + std::min<std::int64_t>(from * 2, std::int64_t(s.size()));
+    const auto end = count < 0 ? s.end() : begin + std::min<std::int64_t>(count * 2, s.end() - begin);
+    return {begin, end};
+}
+
+// Where the first frames of `pattern`, starting at its frame `from`, sit in the recording.
+std::int64_t locate(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& pattern,
+                    std::int64_t from = 0, std::int64_t searchFrom = 0)
+{
+    return findSamples(recording, framesFrom(pattern, from, 64), 2, searchFrom);
+}
+
+class SoundStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(soundServerAvailable()) << "the test sound server is not running"; }
+};
+
+}  // namespace
+
+TEST_F(SoundStreamTest, PlaysEverySampleExactlyAndReportsTheEndOnce)
+{
+    const auto pattern = noisePattern(Rate, 2, 1);  // one second
+    SampleSource source(pattern);
+    DeviceEvents events;
+    MonitorRecorder recorder;
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    stream.start();
+    ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
+    EXPECT_EQ(stream.framesPlayed(), Rate);
+    const auto recording = recorder.stopAfter(300ms);
+
+    const std::int64_t start = locate(recording, pattern);
+    ASSERT_GE(start, 0) << "the first frames never reached the sink";
+    EXPECT_EQ(firstDifferentFrame(framesFrom(withoutSlippedInSilence(recording, 2, start), 0, Rate), pattern, 2), -1);
+    EXPECT_EQ(events.count(DeviceEvent::Ended), 1);
+    EXPECT_EQ(events.count(DeviceEvent::Failed), 0);
+}
+
+TEST_F(SoundStreamTest, PauseStopsTheSoundAndResumeGoesOnFromTheSameSample)
+{
+    const auto pattern = noisePattern(Rate, 2, 2);
+    SampleSource source(pattern);
+    DeviceEvents events;
+    MonitorRecorder recorder;
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    stream.start();
+    std::this_thread::sleep_for(400ms);
+    stream.pause();
+    std::this_thread::sleep_for(300ms);
+    const std::int64_t pausedAt = stream.framesPlayed();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(stream.framesPlayed(), pausedAt) << "the position moves while paused";
+    stream.resume();
+    ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
+    const auto recording = recorder.stopAfter(300ms);
+
+    const std::int64_t start = locate(recording, pattern);
+    ASSERT_GE(start, 0);
+    const std::int64_t gap = firstSilenceFrame(recording, 2, 100 * FramesPerMs, start);
+    ASSERT_GT(gap, start) << "no pause in the recording";
+    const std::int64_t heard = gap - start;
+    EXPECT_NEAR(double(pausedAt), double(heard), 20.0 * FramesPerMs) << "position while paused vs what was heard";
+    EXPECT_EQ(firstDifferentFrame(framesFrom(recording, start, heard), framesFrom(pattern, 0, heard), 2), -1);
+    const std::int64_t resumed = firstSoundFrame(recording, 2, 0, gap);
+    ASSERT_GT(resumed, gap);
+    EXPECT_EQ(firstDifferentFrame(framesFrom(recording, resumed, Rate - heard), framesFrom(pattern, heard), 2), -1)
+        << "playback did not resume at sample " << heard;
+}
+
+// The position is the frame being heard from the first block on, and again after a resume, also
+// when the stream stood still for a second before: the server's reports from while it stood
+// still must not run the clock on.
+TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAndAfterAResume)
+{
+    const auto pattern = noisePattern(3 * Rate, 2, 5);
+    SampleSource source(pattern);
+    DeviceEvents events;
+    MonitorRecorder recorder;
+    SinkClock clock(recorder);
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    struct Reading {
+        std::int64_t ns;
+        std::int64_t frames;
+    };
+    // Half a second of readings, 10 ms apart; one our thread was held up in the middle of is dropped.
+    auto readHalfASecond = [&stream] {
+        std::vector<Reading> readings;
+        for (int i = 0; i < 50; ++i) {
+            const std::int64_t before = steadyNowNs();
+            const std::int64_t frames = stream.framesPlayed();
+            const std::int64_t after = steadyNowNs();
+            if (after - before < 2'000'000) readings.push_back({(before + after) / 2, frames});
+            std::this_thread::sleep_for(10ms);
+        }
+        return readings;
+    };
+    std::this_thread::sleep_for(1s);  // ready and corked
+    stream.start();
+    const std::vector<Reading> afterStart = readHalfASecond();
+    stream.pause();
+    std::this_thread::sleep_for(1s);
+    stream.resume();
+    const std::vector<Reading> afterResume = readHalfASecond();
+    ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 10s));
+    clock.stop();
+    const auto recording = recorder.stopAfter(300ms);
+
+    const std::int64_t start = locate(recording, pattern);
+    ASSERT_GE(start, 0);
+    const std::int64_t gap = firstSilenceFrame(recording, 2, 100 * FramesPerMs, start);
+    ASSERT_GT(gap, start) << "no pause in the recording";
+    const std::int64_t resumed = firstSoundFrame(recording, 2, 0, gap);
+    ASSERT_GT(resumed, gap);
+    // What had been heard of the pattern at each reading, against the position read then.
+    auto expectHeard = [&](const std::vector<Reading>& readings, std::int64_t soundAt, std::int64_t patternFrame,
+                           const char* when) {
+        ASSERT_GE(readings.size(), 25u) << when;
+        for (const Reading& r : readings) {
+            const double played = clock.framesAt(r.ns);
+            ASSERT_GE(played, 0) << when;
+            const double heard = double(patternFrame) + std::max(0.0, played - double(soundAt));
+            EXPECT_NEAR(double(r.frames), heard, 40.0 * FramesPerMs)
+                << when << ", " << (played - double(soundAt)) / FramesPerMs << " ms into the sound";
+        }
+    };
+    expectHeard(afterStart, start, 0, "after the start");
+    expectHeard(afterResume, resumed, gap - start, "after the resume");
+}
+
+// The sink mixes only a little ahead of what is heard, so that Play, Pause and a volume change are
+// heard at once, while the server holds enough of ours to ride out our threads being late.
+TEST_F(SoundStreamTest, TheSinkMixesLittleAheadWhileTheServerHoldsAFifthOfASecondOrMore)
+{
+    SampleSource source(noisePattern(3 * Rate, 2, 4));
+    DeviceEvents events;
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    stream.start();
+    std::this_thread::sleep_for(300ms);
+    const long sinkLatency = testSinkConfiguredLatencyUs();
+    long mostHeld = -1;
+    for (int i = 0; i < 5; ++i) {
+        mostHeld = std::max(mostHeld, playbackBufferLatencyUs());
+        std::this_thread::sleep_for(40ms);
+    }
+    ASSERT_GT(sinkLatency, 0) << "pactl did not show the test sink's latency";
+    EXPECT_LE(sinkLatency, 25'000);
+    EXPECT_GE(mostHeld, 200'000);
+}
+
+TEST_F(SoundStreamTest, ResetThenStartPlaysFromTheNewPlaceAndCountsFromThere)
+{
+    const auto pattern = noisePattern(Rate, 2, 3);
+    SampleSource source(pattern);
+    DeviceEvents events;
+    MonitorRecorder recorder;
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    stream.start();
+    std::this_thread::sleep_for(200ms);
+    stream.reset();
+    EXPECT_EQ(stream.framesPlayed(), 0);
+    const std::int64_t jumpTo = 30000;
+    source.moveTo(std::size_t(jumpTo));
+    stream.start();
+    ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
+    EXPECT_EQ(stream.framesPlayed(), Rate - jumpTo);
+    const auto recording = recorder.stopAfter(300ms);
+
+    const std::int64_t first = locate(recording, pattern);
+    ASSERT_GE(first, 0);
+    const std::int64_t second = locate(recording, pattern, jumpTo, first);
+    ASSERT_GT(second, first) << "the part after the jump is missing";
+    EXPECT_EQ(firstDifferentFrame(framesFrom(recording, second, Rate - jumpTo), framesFrom(pattern, jumpTo), 2), -1);
+    EXPECT_EQ(events.count(DeviceEvent::Ended), 1) << "the run cut short by the reset must not report an end";
+}
+
+TEST_F(SoundStreamTest, FollowsTheVolumeOfEachChannel)
+{
+    const auto tone = sineTone(Rate, {1000, 1000}, 1.0, 0.5);
+    std::vector<std::int16_t> samples(tone.size());
+    std::transform(tone.begin(), tone.end(), samples.begin(),
+                   [](float v) { return std::int16_t(std::lround(v * 32767)); });
+    SampleSource source(samples);
+    DeviceEvents events;
+    std::atomic<std::uint32_t> volume{0xFFFF8000u};  // left at 32768, right full
+    MonitorRecorder recorder;
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    stream.followVolume(&volume);
+    stream.start();
+    ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 5s));
+    const auto recording = recorder.stopAfter(300ms);
+
+    const std::int64_t start = firstSoundFrame(recording, 2);
+    ASSERT_GE(start, 0);
+    const std::int64_t from = start + Rate / 10, frames = Rate / 2;  // the middle of the tone
+    const double expected = rmsDbfs(channelOf(samples, 2, 0, from - start, frames));
+    EXPECT_NEAR(rmsDbfs(channelOf(recording, 2, 0, from, frames)) - expected, -6.02, 0.02);
+    EXPECT_NEAR(rmsDbfs(channelOf(recording, 2, 1, from, frames)) - expected, 0.0, 0.01);
+}
+
+TEST_F(SoundStreamTest, WithNoServerItRaisesDriverLoadAtOnce)
+{
+    ScopedEnv server("PULSE_SERVER", "unix:/nonexistent/cdplayer/native");
+    SampleSource source(noisePattern(100, 2, 4));
+    const auto began = std::chrono::steady_clock::now();
+    try {
+        SoundStream stream({Rate, 2, SampleType::S16}, source, {});
+        FAIL() << "a stream opened with no server";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), err::DriverLoad);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s) << "it waited instead of failing";
+}
+
+TEST_F(SoundStreamTest, ReportsALostServerAndANewStreamWorksOnceItIsBack)
+{
+    PrivateSoundServer server;
+    ScopedEnv address("PULSE_SERVER", server.address());
+    SampleSource source(noisePattern(2 * Rate, 2, 5));
+    DeviceEvents events;
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    stream.start();
+    std::this_thread::sleep_for(200ms);
+    server.stop();
+    ASSERT_TRUE(events.waitFor(DeviceEvent::Failed, 5s));
+    EXPECT_EQ(events.all().front().errorNumber, err::InvalidDeviceId);
+    // The dead stream still answers, without hanging or throwing.
+    stream.pause();
+    stream.reset();
+    stream.start();
+    EXPECT_EQ(stream.framesPlayed(), 0);
+    EXPECT_EQ(events.count(DeviceEvent::Failed), 1);
+
+    server.start();
+    SampleSource again(noisePattern(Rate / 10, 2, 6));
+    DeviceEvents moreEvents;
+    SoundStream fresh({Rate, 2, SampleType::S16}, again, moreEvents.notifier());
+    fresh.start();
+    EXPECT_TRUE(moreEvents.waitFor(DeviceEvent::Ended, 5s));
+    EXPECT_EQ(fresh.framesPlayed(), Rate / 10);
+}
