@@ -99,7 +99,6 @@ int prepare(const QString& dir, double seconds)
 
 int cpu(const std::string& kind, const QString& file, double seconds, pid_t server)
 {
-    if (kind == "midi") platform::preloadMidiSynth();  // as the program's main does
     testsupport::MessageCapture messages;
     cdplayer w;
     w.show();

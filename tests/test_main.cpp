@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs every test inside one QApplication on the offscreen platform.
 #include "support/sound_server.h"
+#include "support/test_soundfont.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ class FullSinkVolume : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::useTestSoundfont();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FullSinkVolume);

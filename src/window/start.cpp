@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/start.h"
 
-#include "platform/media/midi/midi_synth.h"
 #include "platform/runtime/font_config.h"
 #include "platform/sound/mixer.h"
 #include "window/cdplayer.h"
 
 #include <QApplication>
-#include <QTimer>
-
-#include <chrono>
 
 int startPlayer(int argc, char** argv, const std::function<void(QWidget& window)>& beforeShow)
 {
@@ -22,8 +18,5 @@ int startPlayer(int argc, char** argv, const std::function<void(QWidget& window)
     cdplayer window;
     if (beforeShow) beforeShow(window);
     window.show();
-    // The soundfont loads in the background, ready for the first MIDI file, once the window is
-    // up: loading it keeps a core busy for a while. A MIDI file opened sooner waits for it.
-    QTimer::singleShot(std::chrono::milliseconds(300), &platform::preloadMidiSynth);
     return QApplication::exec();
 }

@@ -25,6 +25,7 @@ CD_TONES = [440.0, 660.0, 990.0]  # one per track
 CD_TRACK_SECONDS = 4
 MIDI_NOTE, MIDI_HZ = 69, 440.0  # A4
 WAV_HZ = 523.0
+TEST_SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"  # installed by scripts/ensure-deps
 
 
 def tone(hz, seconds, amplitude=0.4):
@@ -125,8 +126,11 @@ class User:
         self.reader = reader
         self.window = window
 
+    def showing(self, role, name):
+        return [n for n in walk(self.window) if n.getRoleName() == role and n.name == name and self.reader.showing(n)]
+
     def control(self, role, name, nth=0):
-        found = [n for n in walk(self.window) if n.getRoleName() == role and n.name == name and self.reader.showing(n)]
+        found = self.showing(role, name)
         check(len(found) > nth, "no %s '%s' on screen" % (role, name))
         return found[nth]
 
@@ -141,8 +145,9 @@ class User:
         return self.reader.text(self.control(role, name))
 
     def wait_text(self, role, name, wanted, timeout=10.0):
+        # The control may not be on screen yet: a device opens while the window keeps painting.
         return wait_for("%s '%s' to read '%s'" % (role, name, wanted),
-                        lambda: self.text_of(role, name) == wanted, timeout)
+                        lambda: any(self.reader.text(n) == wanted for n in self.showing(role, name)), timeout)
 
     def choose_file(self, dialog_title, path):
         found = wait_for("the file dialog '%s'" % dialog_title, lambda: subprocess.run(
@@ -158,6 +163,7 @@ def start(session, reader, cue):
     env.pop("QT_QPA_PLATFORM", None)
     env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
     env["CDPLAYER_CD_DEVICE"] = cue
+    env["CDPLAYER_SOUNDFONT"] = TEST_SOUNDFONT  # the pitches heard were measured with it
     player = session.spawn([session.binary], env=env)
     wait_for("the player on the accessibility desktop",
              lambda: check(player.poll() is None, "the player ended at start") or reader.application())

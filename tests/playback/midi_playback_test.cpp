@@ -75,8 +75,8 @@ TEST_F(MidiPlayback, PlaySoundsTheSongAndItStopsAtTheEnd)
     // A loaded machine can make the server slip silence into the stream when it runs dry,
     // which delays all that follows. The drone means that only slipped-in silence is
     // digital zero, so cutting it out gives the song's own timing back. The speaker is below
-    // full volume since start-up: the notes peak near 3800, the drone under 500.
-    const auto heard = onsets(withoutSlippedInSilence(recorder.stop(), 2, 0), 2, 1500, MonitorRecorder::Rate / 20);
+    // full volume since start-up: the notes peak near 670, the drone under 90.
+    const auto heard = onsets(withoutSlippedInSilence(recorder.stop(), 2, 0), 2, 270, MonitorRecorder::Rate / 20);
     ASSERT_EQ(heard.size(), 2u) << ::testing::PrintToString(heard);
     EXPECT_NEAR(double(heard[1] - heard[0]), MonitorRecorder::Rate, MonitorRecorder::Rate / 100.0)
         << "the second note is not a second after the first";

@@ -16,6 +16,7 @@
 #include "support/private_sound_server.h"
 #include "support/smf_writer.h"
 #include "support/temp_dir.h"
+#include "support/test_soundfont.h"
 #include "support/wav_fixture.h"
 
 #include <QApplication>
@@ -166,6 +167,7 @@ bool playDisc(cdplayer& w, int seconds)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::useTestSoundfont();
     QApplication app(argc, argv);
     const int minutes = argc > 1 ? std::atoi(argv[1]) : 30;
 

@@ -16,6 +16,7 @@ bool resolveAll(void* library, FluidSynthLibrary& f)
            resolve(library, "new_fluid_settings", f.new_settings) &&
            resolve(library, "delete_fluid_settings", f.delete_settings) &&
            resolve(library, "fluid_settings_setnum", f.settings_setnum) &&
+           resolve(library, "fluid_settings_setint", f.settings_setint) &&
            resolve(library, "new_fluid_synth", f.new_synth) &&
            resolve(library, "delete_fluid_synth", f.delete_synth) &&
            resolve(library, "fluid_synth_sfload", f.sfload) &&

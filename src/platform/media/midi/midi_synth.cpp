@@ -2,18 +2,20 @@
 #include "platform/media/midi/midi_synth.h"
 
 #include "platform/runtime/numbered_error.h"
+#include "platform/runtime/off_thread_call.h"
 
 #include <QFileInfo>
 
-#include <future>
 #include <mutex>
 
 namespace platform {
 
 namespace {
 
-// Loud enough that a forte note peaks well above -20 dBFS, with headroom for chords.
-constexpr double SynthGain = 2.0;
+// A dense forte tutti (fifteen instruments and drums striking together) peaks near -1 dBFS
+// with the loudest of the General MIDI soundfonts users have (TimGM6mb), and lower with the
+// others; a single forte note then peaks near -28 dBFS.
+constexpr double SynthGain = 0.35;
 
 void silenceFluidSynthLog()
 {
@@ -29,54 +31,38 @@ void silenceFluidSynthLog()
 // last asked for; a second device open at the same time loads its own.
 class SynthPool {
 public:
-    void preload(const QString& soundfont)
-    {
-        std::lock_guard lock(mutex_);
-        startLoading(soundfont);
-    }
-
+    // Loads a synthesizer unless one is idle: call it off the window's thread.
     std::unique_ptr<MidiSynth> take(const QString& soundfont)
     {
         std::unique_lock lock(mutex_);
-        startLoading(soundfont);
-        if (loading_.valid()) {
-            std::future<std::unique_ptr<MidiSynth>> loading = std::move(loading_);
-            lock.unlock();
-            try {
-                return loading.get();
-            } catch (const NumberedError&) {
-                lock.lock();
-                if (soundfont_ == soundfont) failed_ = true;
-                throw;
-            }
+        if (soundfont != soundfont_) {
+            soundfont_ = soundfont;
+            idle_.reset();
+            failed_ = false;
         }
+        // A soundfont that FluidSynth could not load is not tried again in this run.
         if (failed_) throw NumberedError(err::DriverLoad);
         if (idle_) return std::move(idle_);
         lock.unlock();
-        return std::make_unique<MidiSynth>(soundfont);
+        try {
+            return std::make_unique<MidiSynth>(soundfont);
+        } catch (const NumberedError&) {
+            lock.lock();
+            if (soundfont_ == soundfont) failed_ = true;
+            throw;
+        }
     }
 
     void giveBack(std::unique_ptr<MidiSynth> synth, const QString& soundfont)
     {
         synth->silence();
         std::lock_guard lock(mutex_);
-        if (soundfont == soundfont_ && !idle_ && !loading_.valid()) idle_ = std::move(synth);
+        if (soundfont == soundfont_ && !idle_) idle_ = std::move(synth);
     }
 
 private:
-    // Called with the mutex held; each soundfont is loaded once, however it went.
-    void startLoading(const QString& soundfont)
-    {
-        if (soundfont == soundfont_) return;
-        soundfont_ = soundfont;
-        idle_.reset();
-        failed_ = false;
-        loading_ = std::async(std::launch::async, [soundfont] { return std::make_unique<MidiSynth>(soundfont); });
-    }
-
     std::mutex mutex_;
     QString soundfont_;
-    std::future<std::unique_ptr<MidiSynth>> loading_;
     std::unique_ptr<MidiSynth> idle_;
     bool failed_ = false;
 };
@@ -97,6 +83,9 @@ MidiSynth::MidiSynth(const QString& soundfont)
     if (!settings_) throw NumberedError(err::DriverLoad);
     fluid.settings_setnum(settings_.get(), "synth.sample-rate", SampleRate);
     fluid.settings_setnum(settings_.get(), "synth.gain", SynthGain);
+    // Samples load (and .sf3 samples are decoded) when a preset using them is selected: on the
+    // feeder thread, as the song's program changes are rendered, well ahead of their notes.
+    fluid.settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
     synth_.reset(fluid.new_synth(settings_.get()));
     if (!synth_) throw NumberedError(err::DriverLoad);
     const QByteArray path = QFile::encodeName(soundfont);
@@ -146,17 +135,13 @@ MidiSynthLease::~MidiSynthLease()
     if (synth_) pool().giveBack(std::move(synth_), soundfont_);
 }
 
-void preloadMidiSynth()
-{
-    const QString soundfont = findSoundfont();
-    if (!soundfont.isEmpty()) pool().preload(soundfont);
-}
-
 MidiSynthLease leaseMidiSynth()
 {
     const QString soundfont = findSoundfont();
     if (soundfont.isEmpty()) throw NumberedError(err::DriverLoad);
-    return MidiSynthLease(pool().take(soundfont), soundfont);
+    std::unique_ptr<MidiSynth> synth;
+    callOffThread([&] { synth = pool().take(soundfont); });
+    return MidiSynthLease(std::move(synth), soundfont);
 }
 
 }  // namespace platform

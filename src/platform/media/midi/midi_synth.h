@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // FluidSynth synthesizers with the General MIDI soundfont loaded, for the
-// Sequencer device. Loading a soundfont takes a while, so it happens once per
-// run on a background thread; each open device borrows a loaded synthesizer
-// and gives it back when it closes.
+// Sequencer device. Nothing of it loads before the first MIDI file is opened:
+// then FluidSynth and the soundfont load on a worker thread while the window
+// keeps painting. Only the samples of the presets a song selects are loaded
+// (and, for an .sf3, decoded), as the song selects them. Each open device
+// borrows a synthesizer and gives it back when it closes; the one given back
+// is kept, with its soundfont, for the next MIDI file of the run.
 
 #include <QString>
 
@@ -64,10 +67,8 @@ private:
     QString soundfont_;
 };
 
-// Starts loading the soundfont in the background, so that the first Open finds it ready.
-void preloadMidiSynth();
-
-// A synthesizer with the soundfont loaded, waiting for a load in progress.
+// A synthesizer with the soundfont loaded. On the window's thread it waits for
+// the load in a local event loop that takes no user input (callOffThread).
 // Raises DriverLoad when there is no soundfont or FluidSynth cannot load it.
 MidiSynthLease leaseMidiSynth();
 

@@ -5,7 +5,9 @@
 #include "platform/runtime/numbered_error.h"
 #include "support/smf_writer.h"
 #include "support/temp_dir.h"
+#include "support/test_soundfont.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,17 +135,17 @@ TEST(MidiRenderer, StartsFromSilenceAndStopsAtTheEndOfTheSong)
     EXPECT_EQ(out.size() / 2, std::size_t(msToFrame(1500)));
     EXPECT_EQ(renderer.frame(), renderer.endFrame());
     EXPECT_LT(peakDbfs(out, 0, msToFrame(499)), -120.0);
-    EXPECT_GT(peakDbfs(out, msToFrame(500), msToFrame(1000)), -30.0);
+    EXPECT_GT(peakDbfs(out, msToFrame(500), msToFrame(1000)), -45.0);
     std::int16_t spare[64];
     EXPECT_EQ(renderer.render(spare, 32), 0u);
 }
 
-TEST(MidiRenderer, AForteNoteIsLoudWithoutClippingAndSoIsAFortissimoChord)
+TEST(MidiRenderer, AForteNoteIsClearlyHeardAndAFortissimoChordDoesNotClip)
 {
     SmfTrack note;
     note.noteOn(0, 0, 60, 96).noteOff(960, 0, 60).endOfTrack();
     const double notePeak = peakDbfs(renderSong(smfFile(0, 480, {note})));
-    EXPECT_GT(notePeak, -16.0);
+    EXPECT_GT(notePeak, -31.0);
     EXPECT_LT(notePeak, -0.1);
 
     SmfTrack chord;
@@ -151,6 +153,46 @@ TEST(MidiRenderer, AForteNoteIsLoudWithoutClippingAndSoIsAFortissimoChord)
     chord.noteOff(960, 0, 48).endOfTrack();
     EXPECT_LT(peakDbfs(renderSong(smfFile(0, 480, {chord}))), -0.1);
 }
+
+// A dense forte tutti, as General MIDI songs have them: fifteen instruments at the General MIDI
+// volume, each striking a note of a spread chord, over a drum kit, every 250 ms for four seconds.
+Bytes denseForteSong()
+{
+    const int programs[] = {0, 48, 49, 61, 56, 57, 60, 70, 71, 73, 68, 42, 32, 19, 30};
+    const int chord[] = {0, 4, 7, 12, 16, 19, 24};
+    std::vector<int> channels;
+    for (int channel = 0; channels.size() < std::size(programs); ++channel)
+        if (channel != 9) channels.push_back(channel);
+    SmfTrack t;
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        t.programChange(0, channels[i], programs[i]).controlChange(0, channels[i], 7, 100);
+    auto keyOf = [&](std::size_t i, int beat) { return 36 + chord[i % 7] + 12 * int(i / 7) + (beat % 4) * 2; };
+    for (int beat = 0; beat < 16; ++beat) {
+        for (std::size_t i = 0; i < channels.size(); ++i) t.noteOn(0, channels[i], keyOf(i, beat), 120);
+        for (int drum : {36, 38, 49}) t.noteOn(0, 9, drum, 120);
+        for (std::size_t i = 0; i < channels.size(); ++i) t.noteOff(i == 0 ? 240 : 0, channels[i], keyOf(i, beat));
+    }
+    t.endOfTrack();
+    return smfFile(0, 480, {t});
+}
+
+class EverySoundfont : public ::testing::TestWithParam<const char*> {};
+
+// Whatever soundfont a user has, the loudest song stays below full scale: a clipped
+// sample is heard as a crack.
+TEST_P(EverySoundfont, ADenseForteSongDoesNotClip)
+{
+    if (!QFileInfo(GetParam()).isFile()) GTEST_SKIP() << GetParam() << " is not installed";
+    const smf::Song song = smf::parseSmf(denseForteSong());
+    MidiSynth synth(GetParam());
+    MidiRenderer renderer(song, synth);
+    const Samples out = renderFrames(renderer, renderer.endFrame() + Rate);
+    const double peak = peakDbfs(out);
+    EXPECT_LT(peak, -0.5) << GetParam();
+    EXPECT_GT(peak, -12.0) << GetParam() << ": a forte tutti should be loud";
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, EverySoundfont, ::testing::ValuesIn(UserSoundfonts));
 
 TEST(MidiRenderer, MovingIntoASongRestoresItsSettingsExactly)
 {
@@ -187,7 +229,7 @@ TEST(MidiRenderer, MovingIntoASongRestoresItsSettingsExactly)
     const Samples rest = renderFrames(moved, moved.endFrame());
 
     ASSERT_EQ(rest.size(), full.size() - 2 * std::size_t(place));
-    EXPECT_GT(peakDbfs(rest), -30.0);
+    EXPECT_GT(peakDbfs(rest), -45.0);
     EXPECT_EQ(firstDifference(rest, Samples(full.begin() + 2 * place, full.end())), -1);
 }
 
@@ -207,17 +249,17 @@ TEST(MidiRenderer, MovingStrikesTheHeldNotesAgainAndLeavesNothingElseSounding)
 
     // Into the gap between the first note and the long one: silence at once.
     renderer.moveTo(msToFrame(400));
-    EXPECT_LT(peakDbfs(renderFrames(renderer, msToFrame(90))), -60.0);
+    EXPECT_LT(peakDbfs(renderFrames(renderer, msToFrame(90))), -75.0);
 
     // Into the long note: it sounds again at once.
     renderer.moveTo(msToFrame(1000));
     const Samples held = renderFrames(renderer, msToFrame(400));
-    EXPECT_GT(peakDbfs(held, 0, 64 * 2), -40.0);
-    EXPECT_GT(peakDbfs(held), -25.0);
+    EXPECT_GT(peakDbfs(held, 0, 64 * 2), -55.0);
+    EXPECT_GT(peakDbfs(held), -40.0);
 
     // Past every note: nothing left hanging.
     renderer.moveTo(msToFrame(2600));
-    EXPECT_LT(peakDbfs(renderFrames(renderer, msToFrame(300))), -60.0);
+    EXPECT_LT(peakDbfs(renderFrames(renderer, msToFrame(300))), -75.0);
 }
 
 TEST(MidiSynthLoading, TheSoundfontIsLoadedOncePerRunAndLentAgain)

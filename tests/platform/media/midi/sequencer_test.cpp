@@ -10,7 +10,9 @@
 #include "support/sound_analysis.h"
 #include "support/sound_server.h"
 #include "support/temp_dir.h"
+#include "support/test_soundfont.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,7 +26,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int Rate = MonitorRecorder::Rate;
-constexpr int Loud = 3000;  // about -21 dBFS: well inside a note's attack, far above its tail after 50 ms
+constexpr int Loud = 500;  // about -36 dBFS: well inside a note's attack, far above its tail after 50 ms
 constexpr std::int64_t TenMs = Rate / 100;
 
 double hzOfKey(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
@@ -192,6 +194,34 @@ TEST_F(SequencerTest, NotesAreHeardAtTheirTimesAndTheSongStopsAtItsEnd)
     for (std::size_t i = 1; i < heard.size(); ++i)
         EXPECT_NEAR(double(heard[i] - heard[0]), double(msToFrames(staccatoMs[i])), double(TenMs)) << "note " << i;
 }
+
+// A piano note, then half-way through the song a change to a trumpet and its first note:
+// the trumpet's samples load as the change is rendered, ahead of the note.
+Bytes programChangedHalfWaySong()
+{
+    SmfTrack t;
+    t.programChange(0, 0, 0).noteOn(0, 0, 60, 110).noteOff(120, 0, 60);
+    t.programChange(840, 0, 56).noteOn(0, 0, 67, 110).noteOff(120, 0, 67).endOfTrack(240);
+    return smfFile(0, 480, {t});
+}
+
+class SequencerWithEverySoundfont : public SequencerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SequencerWithEverySoundfont, TheFirstNoteAfterAProgramChangeIsHeardAtItsTime)
+{
+    if (!QFileInfo(GetParam()).isFile()) GTEST_SKIP() << GetParam() << " is not installed";
+    MonitorRecorder recorder;
+    auto device = [&] {
+        UsingSoundfont chosen(GetParam());
+        return open(programChangedHalfWaySong());
+    }();
+    const auto recording = recordToTheEnd(*device, recorder);
+    const auto heard = onsets(recording, 2, Loud, msToFrames(200));
+    ASSERT_EQ(heard.size(), 2u) << GetParam();
+    EXPECT_NEAR(double(heard[1] - heard[0]), double(msToFrames(1000)), double(TenMs)) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, SequencerWithEverySoundfont, ::testing::ValuesIn(UserSoundfonts));
 
 TEST_F(SequencerTest, ASeekIntoTheMiddleSoundsTheNotesOfThatPlace)
 {
