@@ -37,6 +37,7 @@ MidiRenderer::MidiRenderer(const smf::Song& song, MidiSynth& synth)
 
 std::size_t MidiRenderer::render(void* out, std::size_t frames)
 {
+    if (movePending_.exchange(false)) moveTo(frame_);
     auto* samples = static_cast<std::int16_t*>(out);
     std::size_t done = 0;
     while (done < frames && frame_ < endFrame_) {
@@ -70,6 +71,12 @@ void MidiRenderer::moveTo(std::int64_t frame)
     }
     restrikeHeldNotes(i);
     next_ = i;
+}
+
+void MidiRenderer::moveBeforeNextRender(std::int64_t frame)
+{
+    frame_ = std::clamp<std::int64_t>(frame, 0, endFrame_);
+    movePending_ = true;
 }
 
 void MidiRenderer::restrikeHeldNotes(std::size_t untilEvent)

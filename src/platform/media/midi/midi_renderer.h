@@ -12,6 +12,7 @@
 #include "platform/media/midi/smf.h"
 #include "platform/sound/sound_output.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     // controllers, pitch bends and sysex set up to then, the notes held at
     // that moment struck again, nothing else left sounding. Not while render runs.
     void moveTo(std::int64_t frame);
+    // The same, done by the next render(), on the thread that renders: setting the scene
+    // selects presets, which loads (and for an .sf3 decodes) their samples. frame() reads
+    // the new place at once. Not while render runs.
+    void moveBeforeNextRender(std::int64_t frame);
 
     std::int64_t frame() const { return frame_; }
     std::int64_t endFrame() const { return endFrame_; }
@@ -44,6 +49,7 @@ private:
     std::int64_t endFrame_;
     std::size_t next_ = 0;  // the first event not yet sent
     std::int64_t frame_ = 0;
+    std::atomic<bool> movePending_{false};
     std::vector<float> left_, right_;
 };
 

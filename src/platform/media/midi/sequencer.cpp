@@ -58,7 +58,7 @@ public:
             stream_.resume();
         } else {
             stream_.reset();
-            renderer_.moveTo(restFrame_);
+            renderer_.moveBeforeNextRender(restFrame_);  // on the feeder: it may load samples
             startFrame_ = renderer_.frame();
             finished_ = false;
             stream_.start();
