@@ -28,6 +28,7 @@ bool resolveAll(void* library, FluidSynthLibrary& f)
            resolve(library, "fluid_synth_key_pressure", f.key_pressure) &&
            resolve(library, "fluid_synth_cc", f.cc) &&
            resolve(library, "fluid_synth_program_change", f.program_change) &&
+           resolve(library, "fluid_synth_program_select", f.program_select) &&
            resolve(library, "fluid_synth_channel_pressure", f.channel_pressure) &&
            resolve(library, "fluid_synth_pitch_bend", f.pitch_bend) &&
            resolve(library, "fluid_synth_sysex", f.sysex);

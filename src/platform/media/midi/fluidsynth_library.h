@@ -27,6 +27,7 @@ struct FluidSynthLibrary {
     decltype(&::fluid_synth_key_pressure) key_pressure;
     decltype(&::fluid_synth_cc) cc;
     decltype(&::fluid_synth_program_change) program_change;
+    decltype(&::fluid_synth_program_select) program_select;
     decltype(&::fluid_synth_channel_pressure) channel_pressure;
     decltype(&::fluid_synth_pitch_bend) pitch_bend;
     decltype(&::fluid_synth_sysex) sysex;

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace platform {
@@ -75,7 +77,7 @@ SynthPool& pool()
 
 }  // namespace
 
-MidiSynth::MidiSynth(const QString& soundfont)
+MidiSynth::MidiSynth(const QString& soundfont, int channels)
 {
     const FluidSynthLibrary& fluid = fluidSynth();
     silenceFluidSynthLog();
@@ -86,11 +88,13 @@ MidiSynth::MidiSynth(const QString& soundfont)
     // Samples load (and .sf3 samples are decoded) when a preset using them is selected: on the
     // feeder thread, as the song's program changes are rendered, well ahead of their notes.
     fluid.settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
+    fluid.settings_setint(settings_.get(), "synth.midi-channels", channels);
     synth_.reset(fluid.new_synth(settings_.get()));
     if (!synth_) throw NumberedError(err::DriverLoad);
     const QByteArray path = QFile::encodeName(soundfont);
-    if (soundfont.isEmpty() || fluid.sfload(synth_.get(), path.constData(), 1) == FLUID_FAILED)
-        throw NumberedError(err::DriverLoad);
+    if (soundfont.isEmpty()) throw NumberedError(err::DriverLoad);
+    soundfontId_ = fluid.sfload(synth_.get(), path.constData(), 1);
+    if (soundfontId_ == FLUID_FAILED) throw NumberedError(err::DriverLoad);
 }
 
 void MidiSynth::render(float* left, float* right, int frames)
@@ -125,8 +129,33 @@ QString findSoundfont()
     return {};
 }
 
-MidiSynthLease::MidiSynthLease(std::unique_ptr<MidiSynth> synth, QString soundfont)
-    : synth_(std::move(synth)), soundfont_(std::move(soundfont))
+std::vector<Preset> presetsOf(const smf::Song& song)
+{
+    constexpr int DrumChannel = 9;
+    constexpr int DrumBank = 128;
+    std::array<int, 16> bank{};  // bank select (controller 0) of each channel, as FluidSynth takes it
+    std::vector<Preset> presets{{0, 0}, {DrumBank, 0}};
+    for (const smf::Event& e : song.events) {
+        if (e.kind != smf::EventKind::Channel) continue;
+        if (e.command() == 0xB0 && e.data1 == 0) bank[e.channel()] = e.data2;
+        if (e.command() != 0xC0) continue;
+        const Preset preset{e.channel() == DrumChannel ? DrumBank : bank[e.channel()], e.data1};
+        if (std::find(presets.begin(), presets.end(), preset) == presets.end()) presets.push_back(preset);
+    }
+    return presets;
+}
+
+PresetKeeper::PresetKeeper(const QString& soundfont, const std::vector<Preset>& presets)
+    : holder_(soundfont, std::max<int>(16, static_cast<int>(presets.size())))
+{
+    int channel = 0;
+    for (const Preset& p : presets)  // a preset the soundfont lacks is simply not kept
+        fluidSynth().program_select(holder_.get(), channel++, holder_.soundfontId(), p.bank, p.program);
+}
+
+MidiSynthLease::MidiSynthLease(std::unique_ptr<MidiSynth> synth, std::unique_ptr<PresetKeeper> keeper,
+                               QString soundfont)
+    : synth_(std::move(synth)), keeper_(std::move(keeper)), soundfont_(std::move(soundfont))
 {
 }
 
@@ -135,13 +164,17 @@ MidiSynthLease::~MidiSynthLease()
     if (synth_) pool().giveBack(std::move(synth_), soundfont_);
 }
 
-MidiSynthLease leaseMidiSynth()
+MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets)
 {
     const QString soundfont = findSoundfont();
     if (soundfont.isEmpty()) throw NumberedError(err::DriverLoad);
     std::unique_ptr<MidiSynth> synth;
-    callOffThread([&] { synth = pool().take(soundfont); });
-    return MidiSynthLease(std::move(synth), soundfont);
+    std::unique_ptr<PresetKeeper> keeper;
+    callOffThread([&] {
+        synth = pool().take(soundfont);
+        if (!presets.empty()) keeper = std::make_unique<PresetKeeper>(soundfont, presets);
+    });
+    return MidiSynthLease(std::move(synth), std::move(keeper), soundfont);
 }
 
 }  // namespace platform

@@ -8,22 +8,36 @@
 // borrows a synthesizer and gives it back when it closes; the one given back
 // is kept, with its soundfont, for the next MIDI file of the run.
 
-#include <QString>
-
 #include "platform/media/midi/fluidsynth_library.h"
+#include "platform/media/midi/smf.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
+
+// A preset as a song selects it: the drum channel's are in bank 128.
+struct Preset {
+    int bank = 0;
+    int program = 0;
+    auto operator<=>(const Preset&) const = default;
+};
+
+// Every preset a song selects, and the ones a reset selects (the piano and the standard kit).
+std::vector<Preset> presetsOf(const smf::Song& song);
 
 class MidiSynth {
 public:
     static constexpr int SampleRate = 44100;
 
     // Raises DriverLoad when FluidSynth cannot start or cannot load the soundfont.
-    explicit MidiSynth(const QString& soundfont);
+    // `channels` beyond the 16 of General MIDI hold presets for a PresetKeeper.
+    explicit MidiSynth(const QString& soundfont, int channels = 16);
     fluid_synth_t* get() const { return synth_.get(); }
+    int soundfontId() const { return soundfontId_; }
 
     // Renders the next frames, each channel into its own buffer.
     void render(float* left, float* right, int frames);
@@ -43,6 +57,7 @@ private:
     };
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings_;
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth_;  // after settings_: it goes first
+    int soundfontId_ = -1;
     std::int64_t framesRendered_ = 0;
     float scratch_[2][BlockFrames];
 };
@@ -52,10 +67,26 @@ private:
 // there is none.
 QString findSoundfont();
 
-// A synthesizer lent to one device; it goes back, silenced, when the lease ends.
+// Keeps the samples of some presets loaded for as long as it lives. A synthesizer's reset
+// (every Play from a stop, every seek) selects the default presets again, which would let the
+// samples of the song's own presets go and load them anew at its next program changes; for
+// an .sf3 that is a decode of a few hundred milliseconds before the first note. FluidSynth
+// shares loaded samples between the synthesizers of a process and keeps them while any
+// channel of any of them has a preset selected: the keeper holds each preset on a channel
+// of its own, and renders nothing.
+class PresetKeeper {
+public:
+    PresetKeeper(const QString& soundfont, const std::vector<Preset>& presets);
+
+private:
+    MidiSynth holder_;
+};
+
+// A synthesizer lent to one device, with the presets of its song kept loaded; the
+// synthesizer goes back, silenced, when the lease ends.
 class MidiSynthLease {
 public:
-    MidiSynthLease(std::unique_ptr<MidiSynth> synth, QString soundfont);
+    MidiSynthLease(std::unique_ptr<MidiSynth> synth, std::unique_ptr<PresetKeeper> keeper, QString soundfont);
     MidiSynthLease(MidiSynthLease&&) noexcept = default;
     MidiSynthLease& operator=(MidiSynthLease&&) noexcept = default;
     ~MidiSynthLease();
@@ -64,12 +95,13 @@ public:
 
 private:
     std::unique_ptr<MidiSynth> synth_;
+    std::unique_ptr<PresetKeeper> keeper_;
     QString soundfont_;
 };
 
-// A synthesizer with the soundfont loaded. On the window's thread it waits for
-// the load in a local event loop that takes no user input (callOffThread).
+// A synthesizer with the soundfont loaded and `presets` kept loaded. On the window's thread
+// it waits for the load in a local event loop that takes no user input (callOffThread).
 // Raises DriverLoad when there is no soundfont or FluidSynth cannot load it.
-MidiSynthLease leaseMidiSynth();
+MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets = {});
 
 }  // namespace platform

@@ -33,8 +33,8 @@ AudioFormat streamFormat()
 class Sequencer : public MciDevice {
 public:
     Sequencer(const QString& fileName, DeviceNotifier notify)
-        : synth_(leaseMidiSynth()),
-          song_(smf::readSmfFile(fileName)),
+        : song_(smf::readSmfFile(fileName)),
+          synth_(leaseMidiSynth(presetsOf(song_))),
           renderer_(song_, synth_.get()),
           notify_(std::move(notify)),
           stream_(streamFormat(), renderer_, [this](DeviceEvent event, int number) { onStreamEvent(event, number); },
@@ -129,8 +129,8 @@ private:
         if (notify_) notify_(event, number);
     }
 
-    MidiSynthLease synth_;
     smf::Song song_;
+    MidiSynthLease synth_;
     MidiRenderer renderer_;
     DeviceNotifier notify_;
     std::atomic<MciMode> mode_{MciMode::Stopped};

@@ -262,6 +262,20 @@ TEST(MidiRenderer, MovingStrikesTheHeldNotesAgainAndLeavesNothingElseSounding)
     EXPECT_LT(peakDbfs(renderFrames(renderer, msToFrame(300))), -75.0);
 }
 
+TEST(MidiSynthLoading, TheKeptPresetsAreTheSongsAndTheResetsOwn)
+{
+    SmfTrack t;
+    t.programChange(0, 0, 56)                          // a trumpet
+        .controlChange(0, 1, 0, 8).programChange(0, 1, 4)  // bank 8: a variation of program 4
+        .programChange(0, 9, 25)                       // the drum channel: kit 25
+        .programChange(480, 0, 56)                     // the trumpet again
+        .programChange(0, 2, 0)                        // the piano, which a reset selects anyway
+        .noteOn(0, 0, 60, 100).noteOff(480, 0, 60).endOfTrack();
+    const std::vector<Preset> kept = presetsOf(smf::parseSmf(smfFile(0, 480, {t})));
+    const std::vector<Preset> expected = {{0, 0}, {128, 0}, {0, 56}, {8, 4}, {128, 25}};
+    EXPECT_EQ(kept, expected);
+}
+
 TEST(MidiSynthLoading, TheSoundfontIsLoadedOncePerRunAndLentAgain)
 {
     const MidiSynth* first = nullptr;
