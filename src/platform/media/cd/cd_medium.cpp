@@ -353,10 +353,30 @@ std::unique_ptr<CdMedium> openCdDrive(const QString& device)
     return std::make_unique<CdDrive>(std::move(cdio), *toc, std::move(name));
 }
 
+namespace {
+std::mutex sourceLock;
+QString& chosenSource()
+{
+    static QString source;
+    return source;
+}
+}  // namespace
+
+void setCdSource(const QString& driveOrImage)
+{
+    std::lock_guard lock(sourceLock);
+    chosenSource() = driveOrImage;
+}
+
 std::unique_ptr<CdMedium> openCdMedium()
 {
     silenceLibcdio();
-    const QString setting = qEnvironmentVariable("CDPLAYER_CD_DEVICE");
+    QString setting;
+    {
+        std::lock_guard lock(sourceLock);
+        setting = chosenSource();
+    }
+    if (setting.isEmpty()) setting = qEnvironmentVariable("CDPLAYER_CD_DEVICE");
     if (setting.isEmpty()) {
         std::unique_ptr<char, decltype(&cdio_free)> drive(cdio_get_default_device(nullptr), cdio_free);
         if (!drive) throw NumberedError(err::DriverLoad, "There is no CD drive.");

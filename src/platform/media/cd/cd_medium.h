@@ -4,7 +4,8 @@
 //
 // Where the disc comes from: the CDPLAYER_CD_DEVICE environment variable names
 // a drive (/dev/sr1) or a disc image (.cue with its .bin beside it, .toc, .nrg);
-// without it the system's default drive plays. Opening and reading can block
+// without it the system's default drive plays. A disc named for one run (the
+// command line, a drop) stands in for the setting: setCdSource. Opening and reading can block
 // for seconds while a drive spins up: never do either on the window's thread.
 
 #include <QString>
@@ -62,7 +63,11 @@ public:
     virtual void openTray() = 0;
 };
 
-// Opens what CDPLAYER_CD_DEVICE names, else the default drive, and reads its table
+// Names the drive or disc image that later openings use in place of CDPLAYER_CD_DEVICE;
+// an empty name goes back to the setting. Any thread.
+void setCdSource(const QString& driveOrImage);
+
+// Opens what setCdSource or CDPLAYER_CD_DEVICE names, else the default drive, and reads its table
 // of contents. Errors: no drive (or a named drive that cannot be opened) DriverLoad;
 // no disc in the drive DeviceNotOpen; a missing, short or unreadable image InvalidFilename.
 std::unique_ptr<CdMedium> openCdMedium();
