@@ -38,6 +38,16 @@ struct CdToc {
     std::int32_t audioRunEnd(std::int32_t sector) const;
 };
 
+// What a disc says of itself in its CD-Text (an image: its cue sheet's TITLE and PERFORMER lines).
+struct CdTextEntry {
+    QString title;
+    QString performer;
+};
+struct CdText {
+    CdTextEntry disc;
+    std::vector<CdTextEntry> tracks;  // track 1 first; empty when the disc has no CD-Text
+};
+
 enum class CdReadResult {
     Ok,
     Skipped,  // some sectors stayed unreadable after retries and came back silent
@@ -50,6 +60,13 @@ public:
     virtual ~CdMedium() = default;
 
     virtual const CdToc& toc() const = 0;
+
+    // The disc's CD-Text, read with its table of contents; empty texts when it has none.
+    virtual const CdText& text() const
+    {
+        static const CdText none;
+        return none;
+    }
 
     // Reads `sectors` whole audio sectors from `firstSector` into `out` as interleaved
     // stereo samples in host byte order (sectors * CdValuesPerSector values). A bad
