@@ -3,6 +3,7 @@
 
 #include "desktop/command_line.h"
 #include "desktop/drop_target.h"
+#include "desktop/mpris_service.h"
 #include "desktop/outside_open.h"
 #include "window/cdplayer.h"
 #include "window/start.h"
@@ -17,7 +18,10 @@ int startDesktopPlayer(int argc, char** argv)
         commandLine = desktop::readCommandLine(QCoreApplication::arguments());
         return commandLine.exitCode;
     };
-    hooks.beforeShow = [](cdplayer& window) { new desktop::DropTarget(window); };
+    hooks.beforeShow = [](cdplayer& window) {
+        new desktop::DropTarget(window);
+        new desktop::MprisService(window);
+    };
     hooks.afterShow = [&](cdplayer& window) {
         if (!commandLine.argument.isEmpty())
             desktop::openFromOutside(window, desktop::openRequestFor(commandLine.argument));

@@ -405,15 +405,19 @@ void setCdSource(const QString& driveOrImage)
     chosenSource() = driveOrImage;
 }
 
+QString cdSource()
+{
+    {
+        std::lock_guard lock(sourceLock);
+        if (!chosenSource().isEmpty()) return chosenSource();
+    }
+    return qEnvironmentVariable("CDPLAYER_CD_DEVICE");
+}
+
 std::unique_ptr<CdMedium> openCdMedium()
 {
     silenceLibcdio();
-    QString setting;
-    {
-        std::lock_guard lock(sourceLock);
-        setting = chosenSource();
-    }
-    if (setting.isEmpty()) setting = qEnvironmentVariable("CDPLAYER_CD_DEVICE");
+    const QString setting = cdSource();
     if (setting.isEmpty()) {
         std::unique_ptr<char, decltype(&cdio_free)> drive(cdio_get_default_device(nullptr), cdio_free);
         if (!drive) throw NumberedError(err::DriverLoad, "There is no CD drive.");

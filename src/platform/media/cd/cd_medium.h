@@ -83,6 +83,8 @@ public:
 // Names the drive or disc image that later openings use in place of CDPLAYER_CD_DEVICE;
 // an empty name goes back to the setting. Any thread.
 void setCdSource(const QString& driveOrImage);
+// What openings use: setCdSource's name, else CDPLAYER_CD_DEVICE; empty for the default drive.
+QString cdSource();
 
 // Opens what setCdSource or CDPLAYER_CD_DEVICE names, else the default drive, and reads its table
 // of contents. Errors: no drive (or a named drive that cannot be opened) DriverLoad;
