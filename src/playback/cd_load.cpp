@@ -28,6 +28,18 @@ public:
 private:
     bool& flag_;
 };
+
+// The list shows track numbers; a disc's CD-Text titles go to each item's tooltip and
+// accessible description.
+void describeTracks(QComboBox& list, const platform::MediaControl& control)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        const QString title = control.Text(i + 1).title;
+        if (title.isEmpty()) continue;
+        list.setItemData(i, title, Qt::ToolTipRole);
+        list.setItemData(i, title, Qt::AccessibleDescriptionRole);
+    }
+}
 }  // namespace
 
 void cdplayer::ShowTrackInList(int track)
@@ -77,6 +89,7 @@ void cdplayer::cmdCDLoad_Click()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             cboTrack->clear();
             for (int i = 1; i <= state.TrackCount; ++i) cboTrack->addItem(QString::number(i));
+            describeTracks(*cboTrack, *MMControl1);
             ShowTrackInList(1);
             CD_ShowTrackInfo();
             Bool16 cancel = False16;

@@ -6,17 +6,32 @@
 #include "window/cdplayer.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int startPlayer(int argc, char** argv, const std::function<void(QWidget& window)>& beforeShow)
+{
+    StartHooks hooks;
+    if (beforeShow) hooks.beforeShow = [&](cdplayer& window) { beforeShow(window); };
+    return startPlayer(argc, argv, hooks);
+}
+
+int startPlayer(int argc, char** argv, const StartHooks& hooks)
 {
     platform::mixerConnectAhead();  // for Form_Load's volume write, while the toolkit starts
     platform::FontConfigLoad fontConfig;  // read while the toolkit connects to the display
     QApplication app(argc, argv);
     QApplication::setApplicationName("Mavo Cd Player");
+    QApplication::setApplicationVersion(CDPLAYER_VERSION);
     QApplication::setDesktopFileName(CDPLAYER_APP_ID);
+    if (hooks.beforeWindow) {
+        if (const std::optional<int> code = hooks.beforeWindow()) return *code;
+    }
     fontConfig.wait();
     cdplayer window;
-    if (beforeShow) beforeShow(window);
+    if (hooks.beforeShow) hooks.beforeShow(window);
     window.show();
+    if (hooks.afterShow) {
+        QTimer::singleShot(0, &window, [&] { hooks.afterShow(window); });
+    }
     return QApplication::exec();
 }

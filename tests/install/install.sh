@@ -28,11 +28,19 @@ appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli reject
 appstreamcli validate-tree --no-net --strict "$prefix" || fail "appstreamcli rejects the installed tree"
 
 entry() { sed -n "s/^$1=//p" "$desktop"; }
-[[ $(entry Exec) == cdplayer ]] || fail "Exec is '$(entry Exec)'"
-[[ -x $prefix/bin/$(entry Exec) ]] || fail "Exec names no installed binary"
+# The launcher hands over the files or URIs it opens, as "Open With" and an inserted CD do.
+[[ $(entry Exec) == "cdplayer %U" ]] || fail "Exec is '$(entry Exec)'"
+[[ -x $prefix/bin/$(entry Exec | cut -d' ' -f1) ]] || fail "Exec names no installed binary"
 [[ $(entry Icon) == "$app_id" ]] || fail "Icon is '$(entry Icon)'"
 [[ $(entry Categories) == "AudioVideo;Audio;Player;" ]] || fail "Categories are '$(entry Categories)'"
-[[ $(entry MimeType) == "audio/x-wav;audio/midi;x-content/audio-cdda;" ]] || fail "MimeType is '$(entry MimeType)'"
+mime_types="audio/x-wav;audio/midi;application/x-cue;x-content/audio-cdda;"
+[[ $(entry MimeType) == "$mime_types" ]] || fail "MimeType is '$(entry MimeType)'"
+# Each type by the name this system's shared-mime-info gives it, not an alias; the metainfo lists the same.
+for type in ${mime_types//;/ }; do
+  grep -q "<mime-type type=\"$type\">" /usr/share/mime/packages/freedesktop.org.xml || fail "$type is not a canonical type"
+done
+provided=$(sed -n 's#.*<mediatype>\(.*\)</mediatype>.*#\1#p' "$metainfo" | tr '\n' ';')
+[[ $provided == "$mime_types" ]] || fail "the metainfo provides '$provided'"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "metainfo names another launcher"
 
 # The globe at each fixed size: square, transparent outside, blue sea, green land.

@@ -26,14 +26,23 @@ void writeFile(const QString& path, const QByteArray& bytes)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-QByteArray cueSheet(const QString& dataFile, const std::vector<CdImageTrack>& tracks,
-                    const std::vector<std::int32_t>& startSectors)
+QString cdTextLines(const QString& indent, const QString& title, const QString& performer)
 {
-    QString text = QString("FILE \"%1\" BINARY\n").arg(dataFile);
+    QString lines;
+    if (!title.isEmpty()) lines += indent + "TITLE \"" + title + "\"\n";
+    if (!performer.isEmpty()) lines += indent + "PERFORMER \"" + performer + "\"\n";
+    return lines;
+}
+
+QByteArray cueSheet(const QString& dataFile, const std::vector<CdImageTrack>& tracks,
+                    const std::vector<std::int32_t>& startSectors, const CdImageDiscText& disc = {})
+{
+    QString text = cdTextLines("", disc.title, disc.performer) + QString("FILE \"%1\" BINARY\n").arg(dataFile);
     for (std::size_t i = 0; i < startSectors.size(); ++i) {
-        text += QString::asprintf("  TRACK %02d %s\n    INDEX 01 ", static_cast<int>(i + 1),
+        text += QString::asprintf("  TRACK %02d %s\n", static_cast<int>(i + 1),
                                   tracks[i].audio ? "AUDIO" : "MODE1/2352") +
-                msf(startSectors[i]) + "\n";
+                cdTextLines("    ", tracks[i].title, tracks[i].performer) + "    INDEX 01 " + msf(startSectors[i]) +
+                "\n";
     }
     return text.toUtf8();
 }
@@ -89,7 +98,8 @@ std::vector<std::int16_t> CdImage::samples(std::int64_t fromFrame, std::int64_t 
     return out;
 }
 
-CdImage writeCdImage(const QString& dir, const QString& name, const std::vector<CdImageTrack>& tracks)
+CdImage writeCdImage(const QString& dir, const QString& name, const std::vector<CdImageTrack>& tracks,
+                     const CdImageDiscText& disc)
 {
     CdImage image;
     image.tracks = tracks;
@@ -98,7 +108,7 @@ CdImage writeCdImage(const QString& dir, const QString& name, const std::vector<
     const QByteArray data = binData(tracks, image.startSectors);
     image.totalSectors = static_cast<std::int32_t>(data.size() / CdSectorBytes);
     writeFile(image.bin, data);
-    writeFile(image.cue, cueSheet(name + ".bin", tracks, image.startSectors));
+    writeFile(image.cue, cueSheet(name + ".bin", tracks, image.startSectors, disc));
     return image;
 }
 

@@ -14,6 +14,8 @@ struct CdImageTrack {
     double frequencyHz = 440.0;
     std::int64_t samples = 44100;  // stereo frames of tone before the padding
     bool audio = true;             // false: a MODE1 data track of zeros, as long as the tone would be
+    QString title;                 // CD-Text in the cue sheet: TITLE and PERFORMER lines when set
+    QString performer;
 };
 
 struct CdImage {
@@ -36,8 +38,15 @@ inline constexpr int CdSectorFrames = 588;
 // The sample of a track's tone at a frame (both channels carry it).
 std::int16_t cdToneSample(double frequencyHz, std::int64_t frame);
 
-// Writes <dir>/<name>.cue and <dir>/<name>.bin.
-CdImage writeCdImage(const QString& dir, const QString& name, const std::vector<CdImageTrack>& tracks);
+// The disc's own CD-Text lines at the head of the cue sheet.
+struct CdImageDiscText {
+    QString title;
+    QString performer;
+};
+
+// Writes <dir>/<name>.cue (UTF-8) and <dir>/<name>.bin.
+CdImage writeCdImage(const QString& dir, const QString& name, const std::vector<CdImageTrack>& tracks,
+                     const CdImageDiscText& disc = {});
 
 // Three tracks of distinct tones; the second is not a whole number of sectors.
 std::vector<CdImageTrack> threeToneTracks();

@@ -147,11 +147,7 @@ void MediaControl::next()
     seekKeepingPlay(target);
 }
 
-void MediaControl::stepBy(std::int64_t ms)
-{
-    const std::int64_t target = std::clamp<std::int64_t>(device().positionMs() + ms, 0, device().lengthMs());
-    seekKeepingPlay(target);
-}
+void MediaControl::stepBy(std::int64_t ms) { moveTo(device().positionMs() + ms); }
 
 void MediaControl::setTimeFormat(int format)
 {
@@ -214,6 +210,19 @@ std::int32_t MediaControl::Start() const { return toFormat(device().trackStartMs
 std::int32_t MediaControl::Tracks() const { return device().tracks(); }
 std::int32_t MediaControl::TrackLength() const { return durationToFormat(device().trackLengthMs(Track())); }
 std::int32_t MediaControl::TrackPosition() const { return toFormat(device().trackStartMs(Track())); }
+
+std::int64_t MediaControl::PositionMs() const { return device().positionMs(); }
+std::int64_t MediaControl::LengthMs() const { return device().lengthMs(); }
+std::int64_t MediaControl::TrackStartMs(int track) const { return device().trackStartMs(track); }
+std::int64_t MediaControl::TrackLengthMs(int track) const { return device().trackLengthMs(track); }
+int MediaControl::TrackAtMs(std::int64_t ms) const { return trackAtMs(ms, trackStarts_); }
+MediaText MediaControl::Text(int track) const { return device_ ? device_->text(track) : MediaText{}; }
+
+void MediaControl::moveTo(std::int64_t ms)
+{
+    seekKeepingPlay(std::clamp<std::int64_t>(ms, 0, device().lengthMs()));
+    refreshButtons();
+}
 
 void MediaControl::emitClick(Button button, bool& cancel)
 {

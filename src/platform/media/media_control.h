@@ -59,6 +59,18 @@ public:
     std::int32_t Tracks() const;
     std::int32_t TrackLength() const;    // of Track
     std::int32_t TrackPosition() const;  // start of Track
+    // The same in milliseconds, whatever the time format.
+    std::int64_t PositionMs() const;
+    std::int64_t LengthMs() const;
+    std::int64_t TrackStartMs(int track) const;
+    std::int64_t TrackLengthMs(int track) const;
+    // The track (from 1) that holds a position.
+    int TrackAtMs(std::int64_t ms) const;
+    // What the media says of itself (track 0: the whole disc); empty when nothing is open.
+    MediaText Text(int track) const;
+
+    // Moves to `ms` as Back and Step do: kept within the media, playing goes on from there.
+    void moveTo(std::int64_t ms);
 
     // Presses a button as a user would: its event first, then, unless
     // cancelled, the control's own action and its completed event.

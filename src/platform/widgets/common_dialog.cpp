@@ -8,12 +8,20 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
 CommonDialog::Answerer& answerer()
 {
     static CommonDialog::Answerer a;
+    return a;
+}
+
+std::optional<QString>& nextAnswer()
+{
+    static std::optional<QString> a;
     return a;
 }
 
@@ -49,7 +57,11 @@ QStringList CommonDialog::nameFilters() const
 
 void CommonDialog::ShowOpen()
 {
-    const std::optional<QString> chosen = answerer() ? answerer()(*this) : askUser(*this);
+    std::optional<QString> chosen;
+    if (nextAnswer())
+        chosen = std::exchange(nextAnswer(), std::nullopt);
+    else
+        chosen = answerer() ? answerer()(*this) : askUser(*this);
     if (chosen) {
         filename = *chosen;
         return;
@@ -58,5 +70,9 @@ void CommonDialog::ShowOpen()
 }
 
 void CommonDialog::setOpenFileAnswerer(Answerer a) { answerer() = std::move(a); }
+
+void CommonDialog::answerNextOpen(const QString& fileName) { nextAnswer() = fileName; }
+
+void CommonDialog::forgetNextAnswer() { nextAnswer().reset(); }
 
 }  // namespace platform

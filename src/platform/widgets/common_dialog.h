@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The open-file dialog, with the members the window uses. Tests can answer it
-// without a modal loop through setOpenFileAnswerer.
+// without a modal loop through setOpenFileAnswerer; a file opened from outside the
+// window (command line, drop, the desktop's player controls) answers it once.
 
 #include <QString>
 
@@ -31,6 +32,11 @@ public:
     // Answers dialogs in place of the user: return a file name, or nothing to cancel.
     using Answerer = std::function<std::optional<QString>(const CommonDialog&)>;
     static void setOpenFileAnswerer(Answerer answerer);
+
+    // The next dialog that opens is answered with `fileName` and not shown; later ones ask again.
+    static void answerNextOpen(const QString& fileName);
+    // Drops an answer that no dialog took.
+    static void forgetNextAnswer();
 };
 
 }  // namespace platform

@@ -96,6 +96,16 @@ public:
     std::int64_t trackLengthMs(int track) const override { return cdFramesToMs(trackOf(track).sectors); }
 
     // A drive's tray opens; an image has none. Either way the device closes.
+    MediaText text(int track) const override
+    {
+        if (!medium_) return {};
+        const CdText& text = medium_->text();
+        if (track == 0) return {text.disc.title, text.disc.performer};
+        if (track < 1 || track > static_cast<int>(text.tracks.size())) return {};
+        const CdTextEntry& entry = text.tracks[static_cast<std::size_t>(track - 1)];
+        return {entry.title, entry.performer};
+    }
+
     bool canEject() const override { return true; }
     void eject() override
     {

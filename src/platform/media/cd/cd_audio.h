@@ -16,7 +16,7 @@
 
 namespace platform {
 
-// Opens the CD that CDPLAYER_CD_DEVICE names, else the default drive. The drive
+// Opens the CD that setCdSource or CDPLAYER_CD_DEVICE names, else the default drive. The drive
 // is opened and its table of contents read on a worker thread while the window
 // keeps painting; this returns once the disc is ready. Errors: see openCdMedium;
 // with the disc ready but no sound server, DriverLoad.

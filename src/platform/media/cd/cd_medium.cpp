@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <cdio/logging.h>
 #include <cdio/memory.h>
 #include <cdio/paranoia/cdda.h>
@@ -87,6 +89,37 @@ std::optional<CdToc> readToc(CdIo_t* cdio)
             {start, last + 1 - start, cdio_get_track_format(cdio, static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO});
     }
     return toc;
+}
+
+// libcdio hands CD-Text over as UTF-8, having read the disc's (or the cue sheet's) bytes as
+// Latin-1. A cue sheet written today holds UTF-8: when the Latin-1 bytes make valid UTF-8
+// with more than ASCII in it, that was the text.
+QString cdTextString(const char* text)
+{
+    if (!text) return {};
+    const QString asRead = QString::fromUtf8(text);
+    const bool latin1 = std::all_of(asRead.begin(), asRead.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    const bool ascii = std::all_of(asRead.begin(), asRead.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!latin1 || ascii) return asRead.trimmed();
+    const QByteArray bytes = asRead.toLatin1();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(bytes);
+    return (utf8.hasError() ? asRead : decoded).trimmed();
+}
+
+CdText readCdText(CdIo_t* cdio, const CdToc& toc)
+{
+    CdText text;
+    cdtext_t* cdtext = cdio_get_cdtext(cdio);
+    if (!cdtext) return text;
+    auto entry = [&](int track) {
+        return CdTextEntry{cdTextString(cdtext_get_const(cdtext, CDTEXT_FIELD_TITLE, static_cast<track_t>(track))),
+                           cdTextString(cdtext_get_const(cdtext, CDTEXT_FIELD_PERFORMER, static_cast<track_t>(track)))};
+    };
+    text.disc = entry(0);
+    const track_t first = cdio_get_first_track_num(cdio);
+    for (std::size_t i = 0; i < toc.tracks.size(); ++i) text.tracks.push_back(entry(first + static_cast<int>(i)));
+    return text;
 }
 
 bool everyTrackHasSectors(const CdToc& toc)
@@ -221,12 +254,13 @@ private:
 class CdImage final : public CdMedium {
 public:
     CdImage(CdioHandle cdio, CdToc toc, CdReading reading, QByteArray dataPath, const struct stat& identity)
-        : cdio_(std::move(cdio)), toc_(std::move(toc)), sectors_(cdio_.get(), reading), dataPath_(std::move(dataPath)),
-          identity_(identity)
+        : cdio_(std::move(cdio)), toc_(std::move(toc)), text_(readCdText(cdio_.get(), toc_)),
+          sectors_(cdio_.get(), reading), dataPath_(std::move(dataPath)), identity_(identity)
     {
     }
 
     const CdToc& toc() const override { return toc_; }
+    const CdText& text() const override { return text_; }
 
     CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out,
                            const std::atomic<bool>& stop) override
@@ -252,6 +286,7 @@ private:
 
     CdioHandle cdio_;
     CdToc toc_;
+    CdText text_;
     SectorReader sectors_;
     QByteArray dataPath_;
     struct stat identity_;
@@ -260,12 +295,13 @@ private:
 class CdDrive final : public CdMedium {
 public:
     CdDrive(CdioHandle cdio, CdToc toc, QByteArray device)
-        : cdio_(std::move(cdio)), toc_(std::move(toc)), sectors_(cdio_.get(), CdReading::Paranoia),
-          device_(std::move(device))
+        : cdio_(std::move(cdio)), toc_(std::move(toc)), text_(readCdText(cdio_.get(), toc_)),
+          sectors_(cdio_.get(), CdReading::Paranoia), device_(std::move(device))
     {
     }
 
     const CdToc& toc() const override { return toc_; }
+    const CdText& text() const override { return text_; }
 
     CdReadResult readAudio(std::int32_t firstSector, int sectors, std::int16_t* out,
                            const std::atomic<bool>& stop) override
@@ -295,6 +331,7 @@ public:
 private:
     CdioHandle cdio_;
     CdToc toc_;
+    CdText text_;
     SectorReader sectors_;
     QByteArray device_;
     int unreadableRun_ = 0;
@@ -353,10 +390,34 @@ std::unique_ptr<CdMedium> openCdDrive(const QString& device)
     return std::make_unique<CdDrive>(std::move(cdio), *toc, std::move(name));
 }
 
+namespace {
+std::mutex sourceLock;
+QString& chosenSource()
+{
+    static QString source;
+    return source;
+}
+}  // namespace
+
+void setCdSource(const QString& driveOrImage)
+{
+    std::lock_guard lock(sourceLock);
+    chosenSource() = driveOrImage;
+}
+
+QString cdSource()
+{
+    {
+        std::lock_guard lock(sourceLock);
+        if (!chosenSource().isEmpty()) return chosenSource();
+    }
+    return qEnvironmentVariable("CDPLAYER_CD_DEVICE");
+}
+
 std::unique_ptr<CdMedium> openCdMedium()
 {
     silenceLibcdio();
-    const QString setting = qEnvironmentVariable("CDPLAYER_CD_DEVICE");
+    const QString setting = cdSource();
     if (setting.isEmpty()) {
         std::unique_ptr<char, decltype(&cdio_free)> drive(cdio_get_default_device(nullptr), cdio_free);
         if (!drive) throw NumberedError(err::DriverLoad, "There is no CD drive.");

@@ -4,7 +4,8 @@
 //
 // Where the disc comes from: the CDPLAYER_CD_DEVICE environment variable names
 // a drive (/dev/sr1) or a disc image (.cue with its .bin beside it, .toc, .nrg);
-// without it the system's default drive plays. Opening and reading can block
+// without it the system's default drive plays. A disc named for one run (the
+// command line, a drop) stands in for the setting: setCdSource. Opening and reading can block
 // for seconds while a drive spins up: never do either on the window's thread.
 
 #include <QString>
@@ -37,6 +38,16 @@ struct CdToc {
     std::int32_t audioRunEnd(std::int32_t sector) const;
 };
 
+// What a disc says of itself in its CD-Text (an image: its cue sheet's TITLE and PERFORMER lines).
+struct CdTextEntry {
+    QString title;
+    QString performer;
+};
+struct CdText {
+    CdTextEntry disc;
+    std::vector<CdTextEntry> tracks;  // track 1 first; empty when the disc has no CD-Text
+};
+
 enum class CdReadResult {
     Ok,
     Skipped,  // some sectors stayed unreadable after retries and came back silent
@@ -50,6 +61,13 @@ public:
 
     virtual const CdToc& toc() const = 0;
 
+    // The disc's CD-Text, read with its table of contents; empty texts when it has none.
+    virtual const CdText& text() const
+    {
+        static const CdText none;
+        return none;
+    }
+
     // Reads `sectors` whole audio sectors from `firstSector` into `out` as interleaved
     // stereo samples in host byte order (sectors * CdValuesPerSector values). A bad
     // sector is retried, then comes back silent. Called on one reader thread at a time;
@@ -62,7 +80,13 @@ public:
     virtual void openTray() = 0;
 };
 
-// Opens what CDPLAYER_CD_DEVICE names, else the default drive, and reads its table
+// Names the drive or disc image that later openings use in place of CDPLAYER_CD_DEVICE;
+// an empty name goes back to the setting. Any thread.
+void setCdSource(const QString& driveOrImage);
+// What openings use: setCdSource's name, else CDPLAYER_CD_DEVICE; empty for the default drive.
+QString cdSource();
+
+// Opens what setCdSource or CDPLAYER_CD_DEVICE names, else the default drive, and reads its table
 // of contents. Errors: no drive (or a named drive that cannot be opened) DriverLoad;
 // no disc in the drive DeviceNotOpen; a missing, short or unreadable image InvalidFilename.
 std::unique_ptr<CdMedium> openCdMedium();

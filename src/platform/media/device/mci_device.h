@@ -6,6 +6,8 @@
 
 #include "platform/sound/device_event.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace platform {
@@ -18,6 +20,12 @@ enum class MciMode : int {
     Seeking = 528,
     Paused = 529,
     Open = 530,
+};
+
+// A title and a performer, as a disc's CD-Text gives them; empty when unknown.
+struct MediaText {
+    QString title;
+    QString performer;
 };
 
 class MciDevice {
@@ -44,6 +52,12 @@ public:
     // Devices that have a tray open it and close; others raise NotAvailable.
     virtual bool canEject() const { return false; }
     virtual void eject();
+    // What the media says of itself (track 0: the whole disc); files say nothing.
+    virtual MediaText text(int track) const
+    {
+        (void)track;
+        return {};
+    }
 };
 
 }  // namespace platform
