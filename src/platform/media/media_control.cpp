@@ -74,10 +74,7 @@ void MediaControl::runCommand(const QString& command)
     if (command == "next") return next();
     if (command == "back") return stepBy(-StepMs);
     if (command == "step") return stepBy(StepMs);
-    if (command == "eject") {
-        device().eject();
-        return close();
-    }
+    if (command == "eject") return eject();
     if (command == "record" || command == "save") {
         device();
         throw NumberedError(err::NotAvailable);
@@ -111,6 +108,27 @@ void MediaControl::close()
     ++generation_;  // events still on their way from the old device are dropped
     device_.reset();
     trackStarts_.clear();
+}
+
+// A device that can eject lets its medium go whether or not the tray opens, so it closes
+// either way; one that cannot raises NotAvailable and stays open.
+void MediaControl::eject()
+{
+    MciDevice& ejecting = device();
+    if (!ejecting.canEject()) {
+        ejecting.eject();
+        return;
+    }
+    // The tray may take its time, and events run meanwhile: news from the device, such as the
+    // server going away, is stale from here and must not close it in the middle of its eject.
+    ++generation_;
+    try {
+        ejecting.eject();
+    } catch (...) {
+        close();
+        throw;
+    }
+    close();
 }
 
 void MediaControl::onDeviceEvent(unsigned generation, DeviceEvent event, int errorNumber)
@@ -241,7 +259,7 @@ void MediaControl::ownAction(Button button)
     case Button::Step: stepBy(StepMs); break;
     case Button::Stop: device().stop(); break;
     case Button::Record: throw NumberedError(err::NotAvailable);
-    case Button::Eject: device().eject(); close(); break;
+    case Button::Eject: eject(); break;
     }
 }
 
