@@ -5,6 +5,7 @@
 #include "platform/media/device_factory.h"
 #include "platform/media/transport_icons.h"
 #include "platform/runtime/numbered_error.h"
+#include "platform/runtime/off_thread_call.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -95,9 +96,14 @@ void MediaControl::open()
             },
             Qt::QueuedConnection);
     };
-    std::unique_ptr<MciDevice> opened = openMciDevice(deviceType_, fileName_, std::move(notify));
+    // Opening waits for the file, the drive and the sound server: the window keeps painting meanwhile,
+    // and a server that does not answer fails the open at its deadline without holding the window up.
+    std::unique_ptr<MciDevice> opened;
     std::vector<std::int64_t> starts;
-    for (int t = 1; t <= opened->tracks(); ++t) starts.push_back(opened->trackStartMs(t));
+    callOffThread([&] {
+        opened = openMciDevice(deviceType_, fileName_, std::move(notify));
+        for (int t = 1; t <= opened->tracks(); ++t) starts.push_back(opened->trackStartMs(t));
+    });
     device_ = std::move(opened);
     trackStarts_ = std::move(starts);
     track_ = 1;
