@@ -125,8 +125,11 @@ class User:
         self.reader = reader
         self.window = window
 
+    def showing(self, role, name):
+        return [n for n in walk(self.window) if n.getRoleName() == role and n.name == name and self.reader.showing(n)]
+
     def control(self, role, name, nth=0):
-        found = [n for n in walk(self.window) if n.getRoleName() == role and n.name == name and self.reader.showing(n)]
+        found = self.showing(role, name)
         check(len(found) > nth, "no %s '%s' on screen" % (role, name))
         return found[nth]
 
@@ -141,8 +144,13 @@ class User:
         return self.reader.text(self.control(role, name))
 
     def wait_text(self, role, name, wanted, timeout=10.0):
-        return wait_for("%s '%s' to read '%s'" % (role, name, wanted),
-                        lambda: self.text_of(role, name) == wanted, timeout)
+        # A device opens while the window goes on answering, its panel not yet laid out: the
+        # control may come on screen only once the open is done.
+        def reads():
+            found = self.showing(role, name)
+            return bool(found) and self.reader.text(found[0]) == wanted
+
+        return wait_for("%s '%s' to read '%s'" % (role, name, wanted), reads, timeout)
 
     def choose_file(self, dialog_title, path):
         found = wait_for("the file dialog '%s'" % dialog_title, lambda: subprocess.run(
