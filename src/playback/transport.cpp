@@ -83,7 +83,8 @@ void cdplayer::mmControl1_EjectClick(Bool16& Cancel)
             MMControl1->setCommand("Eject");
             MMControl1->setCommand("Close");
         },
-        [&] { ShowMciError(); });
+        // A drive whose tray did not open has let the disc go all the same: told like any device failure.
+        [&] { mmControl1_Failure(platform::currentErrorNumber()); });
 }
 
 void cdplayer::mmControl1_NextCompleted(std::int32_t ErrorCode)

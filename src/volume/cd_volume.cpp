@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The CD volume: steps of the speaker volume, and the volume bar.
+// The CD volume: steps of the speaker volume, and the volume bar. A step starts from the speaker
+// volume as it is now, which someone else may have changed, or which may be another sink's since
+// the default sink changed; when it cannot be read, from the level last set here.
 
 #include "window/cdplayer.h"
 
@@ -17,6 +19,7 @@ constexpr std::int32_t CdVolumeStep = 5000;
 void cdplayer::CD_VolumeUp()
 {
     std::int32_t v = 0;
+    Ignore([&] { MIXER_GetVolume(state.hMixer, state.VolumeControl, state.CdVolume); });
     Ignore([&] { v = state.CdVolume + CdVolumeStep; });
     if (IgnoreTest([&] { return v > state.VolumeControl.lMaximum; })) Ignore([&] { v = state.VolumeControl.lMaximum; });
     Ignore([&] { MIXER_SetVolume(state.hMixer, state.VolumeControl, v); });
@@ -27,6 +30,7 @@ void cdplayer::CD_VolumeUp()
 void cdplayer::CD_VolumeDown()
 {
     std::int32_t v = 0;
+    Ignore([&] { MIXER_GetVolume(state.hMixer, state.VolumeControl, state.CdVolume); });
     Ignore([&] { v = state.CdVolume - CdVolumeStep; });
     if (IgnoreTest([&] { return v < state.VolumeControl.lMinimum; })) Ignore([&] { v = state.VolumeControl.lMinimum; });
     Ignore([&] { MIXER_SetVolume(state.hMixer, state.VolumeControl, v); });

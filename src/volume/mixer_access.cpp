@@ -64,6 +64,24 @@ Bool16 cdplayer::MIXER_SetVolume(platform::HMIXER hMixer, const platform::MIXERC
     return state.MixerResult == 0 ? True16 : False16;
 }
 
+// Reads the speaker volume, as the mixer last heard it from the server, into `value`; on failure
+// `value` is left as it was.
+Bool16 cdplayer::MIXER_GetVolume(platform::HMIXER hMixer, const platform::MIXERCONTROL& control, std::int32_t& value)
+{
+    std::int32_t block = 0;
+    platform::MIXERCONTROLDETAILS details;
+    details.cbStruct = sizeof(platform::MIXERCONTROLDETAILS);
+    details.dwControlID = control.dwControlID;
+    details.cChannels = 1;
+    details.cMultipleItems = 0;
+    details.cbDetails = sizeof(block);
+    details.paDetails = &block;
+    if (platform::mixerGetControlDetailsA(hMixer, &details, platform::MIXER_GETCONTROLDETAILSF_VALUE) != 0)
+        return False16;
+    value = block;
+    return True16;
+}
+
 void cdplayer::MIXER_Close()
 {
     if (state.hMixer != 0) platform::mixerClose(state.hMixer);

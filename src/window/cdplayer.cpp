@@ -122,13 +122,19 @@ auto guarded(cdplayer* w, void (cdplayer::*handler)(Args...))
     return [w, handler](Args... args) { ReportUntrapped([&] { (w->*handler)(args...); }); };
 }
 
-// Media control events carry a boolean Cancel flag that the handler may set.
+// Media control events carry a boolean Cancel flag that the handler may set. A handler that an
+// error abandoned has already said so: the button's own action, which would only fail again and
+// say it a second time, does not run after it.
 auto guardedCancel(cdplayer* w, void (cdplayer::*handler)(Bool16&))
 {
     return [w, handler](bool& cancel) {
         Bool16 Cancel = platform::toBool16(cancel);
-        ReportUntrapped([&] { (w->*handler)(Cancel); });
-        cancel = Cancel != 0;
+        bool finished = false;
+        ReportUntrapped([&] {
+            (w->*handler)(Cancel);
+            finished = true;
+        });
+        cancel = Cancel != 0 || !finished;
     };
 }
 }  // namespace

@@ -129,6 +129,7 @@ public:
     Bool16 MIXER_GetControl(platform::HMIXER hMixer, std::uint32_t componentType, std::uint32_t controlType,
                             platform::MIXERCONTROL& control);
     Bool16 MIXER_SetVolume(platform::HMIXER hMixer, const platform::MIXERCONTROL& control, std::int32_t value);
+    Bool16 MIXER_GetVolume(platform::HMIXER hMixer, const platform::MIXERCONTROL& control, std::int32_t& value);
     void MIXER_Close();
     void CD_VolumeUp();
     void CD_VolumeDown();

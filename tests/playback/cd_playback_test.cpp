@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 using namespace platform;
@@ -89,10 +91,15 @@ TEST_F(CdInTheWindow, ASecondLoadDuringTheFirstIsIgnored)
     QObject::connect(w.cboTrack->model(), &QAbstractItemModel::rowsInserted,
                      [&](const QModelIndex&, int first, int last) { itemsAdded += last - first + 1; });
     // Events run while the disc opens and in the middle of the load: a press arriving then must not load again.
+    // (Events run before the load too, while the mixer connects: the press is posted once the load has begun.)
     bool pressedDuringLoad = false;
-    QTimer::singleShot(0, [&] {
-        pressedDuringLoad = w.cboTrack->count() == 0;
-        w.cmdcdLoad->click();
+    bool posted = false;
+    QObject::connect(w.cmdcdLoad, &QPushButton::pressed, [&] {
+        if (std::exchange(posted, true)) return;
+        QTimer::singleShot(0, [&] {
+            pressedDuringLoad = w.cboTrack->count() == 0;
+            w.cmdcdLoad->click();
+        });
     });
     w.cmdDeviceCDPlayer->click();
     ASSERT_TRUE(pressedDuringLoad);

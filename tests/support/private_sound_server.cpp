@@ -46,6 +46,7 @@ void PrivateSoundServer::start()
 void PrivateSoundServer::stop()
 {
     if (!running_) return;
+    thaw();
     runScript("stop", dir_.path(), sink_);
     running_ = false;
 }
@@ -64,12 +65,34 @@ bool alive(pid_t pid)
 
 }  // namespace
 
+pid_t PrivateSoundServer::pid() const
+{
+    QFile pidFile(dir_.filePath("pulse/pid"));
+    if (!pidFile.open(QIODevice::ReadOnly)) throw std::runtime_error("the private sound server has no pid file");
+    return pidFile.readAll().trimmed().toInt();
+}
+
+void PrivateSoundServer::freeze()
+{
+    if (!running_ || frozen_) return;
+    const pid_t server = pid();
+    if (server <= 0 || ::kill(server, SIGSTOP) != 0) throw std::runtime_error("the private sound server did not stop");
+    frozen_ = true;
+}
+
+void PrivateSoundServer::thaw()
+{
+    if (!frozen_) return;
+    const pid_t server = pid();
+    if (server > 0) ::kill(server, SIGCONT);
+    frozen_ = false;
+}
+
 void PrivateSoundServer::kill()
 {
     if (!running_) return;
-    QFile pidFile(dir_.filePath("pulse/pid"));
-    if (!pidFile.open(QIODevice::ReadOnly)) throw std::runtime_error("the private sound server has no pid file");
-    const pid_t pid = pidFile.readAll().trimmed().toInt();
+    thaw();
+    const pid_t pid = this->pid();
     if (pid <= 0 || ::kill(pid, SIGKILL) != 0) throw std::runtime_error("the private sound server could not be killed");
     for (int i = 0; i < 500 && alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     QFile::remove(dir_.filePath("pulse/pid"));

@@ -7,13 +7,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 namespace testsupport {
 
 class PrivateSoundServer {
 public:
     // Starts a server with its own null sink; throws std::runtime_error if it does not come up.
     explicit PrivateSoundServer(const QString& sinkName = QStringLiteral("cdplayer_private"));
-    ~PrivateSoundServer();  // stops it if still running
+    ~PrivateSoundServer();  // thaws it and stops it if still running
     PrivateSoundServer(const PrivateSoundServer&) = delete;
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
@@ -22,11 +24,16 @@ public:
     void start();
     void stop();  // returns once the server has exited
     void kill();  // SIGKILL, as a crash would end it; returns once the process is gone
+    // SIGSTOP: the server stops answering, as a hung one would, until thaw() (SIGCONT).
+    void freeze();
+    void thaw();
 
 private:
+    pid_t pid() const;
     QTemporaryDir dir_;
     QString sink_;
     bool running_ = false;
+    bool frozen_ = false;
 };
 
 // Sets an environment variable for the life of the object and puts the old value back.

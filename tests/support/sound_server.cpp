@@ -29,10 +29,19 @@ bool soundServerAvailable()
     return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-std::vector<long> defaultSinkVolumes()
+bool runPactl(const QStringList& args)
+{
+    QProcess p;
+    p.start("pactl", args);
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+std::vector<long> defaultSinkVolumes() { return sinkVolumes("@DEFAULT_SINK@"); }
+
+std::vector<long> sinkVolumes(const QString& sink)
 {
     // "Volume: front-left: 50000 /  76% / -7.15 dB,   front-right: 50000 / ..."
-    const QString text = pactl({"get-sink-volume", "@DEFAULT_SINK@"});
+    const QString text = pactl({"get-sink-volume", sink});
     std::vector<long> volumes;
     static const QRegularExpression channel(R"(:\s*(\d+)\s*/)");
     for (auto it = channel.globalMatch(text.section('\n', 0, 0)); it.hasNext();)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -18,6 +19,11 @@ bool soundServerAvailable();
 // The raw volume of each channel of the default sink (65536 is 100 %), read with pactl.
 std::vector<long> defaultSinkVolumes();
 void setDefaultSinkVolume(long raw);
+// The same for a sink by its name.
+std::vector<long> sinkVolumes(const QString& sink);
+
+// Runs pactl against this process's server; true when it succeeded.
+bool runPactl(const QStringList& args);
 
 // How many clients the server has now.
 int serverClientCount();

@@ -2,6 +2,7 @@
 #include "window/cdplayer.h"
 
 #include "support/messages.h"
+#include "support/private_sound_server.h"
 #include "support/sound_server.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,47 @@ TEST_F(CdVolume, WithNoServerTheMixerDoesNotOpenAndThePanelStaysIdle)
     EXPECT_TRUE(w.cmdDeviceCDPlayer->isEnabled());
     EXPECT_TRUE(w.prgVolume->isHidden());
     EXPECT_EQ(w.lblDevice->text(), "CD Player");
+}
+
+// The speakers are whichever sink is the default: once another becomes the default, "+" and "-"
+// step its volume from where it stands, and the bar shows it. The sink that was the default
+// keeps its volume.
+TEST(SpeakerVolume, FollowsTheDefaultSink)
+{
+    testsupport::PrivateSoundServer server;
+    testsupport::ScopedEnv address("PULSE_SERVER", server.address());
+    testsupport::MessageCapture messages;
+    cdplayer w;
+    w.state.IsCD = True16;
+    ASSERT_TRUE(w.MIXER_Open());
+    Bool16 full = False16;
+    w.ResetPanel(full);
+    ASSERT_EQ(testsupport::sinkVolumes(server.sinkName()), (std::vector<long>{raw(50000), raw(50000)}));
+
+    ASSERT_TRUE(testsupport::runPactl({"load-module", "module-null-sink", "sink_name=second", "rate=44100",
+                                       "channels=2", "norewinds=1"}));
+    ASSERT_TRUE(testsupport::runPactl({"set-sink-volume", "second", "30000"}));
+    ASSERT_TRUE(testsupport::runPactl({"set-default-sink", "second"}));
+    // The mixer hears of the change from the server; nothing here asks it to look.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::int32_t v = -1;
+            return w.MIXER_GetVolume(w.state.hMixer, w.state.VolumeControl, v) && v == 30000;
+        },
+        3000));
+
+    w.cmdVolInc->click();
+    EXPECT_EQ(w.state.CdVolume, 35000);
+    EXPECT_NEAR(w.prgVolume->Value(), 35000 / 65535.0 * 2000.0, 1e-2);
+    EXPECT_TRUE(QTest::qWaitFor([] { return testsupport::sinkVolumes("second") == std::vector<long>{35000, 35000}; },
+                                3000));
+    w.cmdVolDec->click();
+    w.cmdVolDec->click();
+    EXPECT_EQ(w.state.CdVolume, 25000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return testsupport::sinkVolumes("second") == std::vector<long>{25000, 25000}; },
+                                3000));
+    EXPECT_EQ(testsupport::sinkVolumes(server.sinkName()), (std::vector<long>{raw(50000), raw(50000)}));
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 }  // namespace

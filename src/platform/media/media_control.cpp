@@ -5,6 +5,7 @@
 #include "platform/media/device_factory.h"
 #include "platform/media/transport_icons.h"
 #include "platform/runtime/numbered_error.h"
+#include "platform/runtime/off_thread_call.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -74,10 +75,7 @@ void MediaControl::runCommand(const QString& command)
     if (command == "next") return next();
     if (command == "back") return stepBy(-StepMs);
     if (command == "step") return stepBy(StepMs);
-    if (command == "eject") {
-        device().eject();
-        return close();
-    }
+    if (command == "eject") return eject();
     if (command == "record" || command == "save") {
         device();
         throw NumberedError(err::NotAvailable);
@@ -98,9 +96,14 @@ void MediaControl::open()
             },
             Qt::QueuedConnection);
     };
-    std::unique_ptr<MciDevice> opened = openMciDevice(deviceType_, fileName_, std::move(notify));
+    // Opening waits for the file, the drive and the sound server: the window keeps painting meanwhile,
+    // and a server that does not answer fails the open at its deadline without holding the window up.
+    std::unique_ptr<MciDevice> opened;
     std::vector<std::int64_t> starts;
-    for (int t = 1; t <= opened->tracks(); ++t) starts.push_back(opened->trackStartMs(t));
+    callOffThread([&] {
+        opened = openMciDevice(deviceType_, fileName_, std::move(notify));
+        for (int t = 1; t <= opened->tracks(); ++t) starts.push_back(opened->trackStartMs(t));
+    });
     device_ = std::move(opened);
     trackStarts_ = std::move(starts);
     track_ = 1;
@@ -111,6 +114,27 @@ void MediaControl::close()
     ++generation_;  // events still on their way from the old device are dropped
     device_.reset();
     trackStarts_.clear();
+}
+
+// A device that can eject lets its medium go whether or not the tray opens, so it closes
+// either way; one that cannot raises NotAvailable and stays open.
+void MediaControl::eject()
+{
+    MciDevice& ejecting = device();
+    if (!ejecting.canEject()) {
+        ejecting.eject();
+        return;
+    }
+    // The tray may take its time, and events run meanwhile: news from the device, such as the
+    // server going away, is stale from here and must not close it in the middle of its eject.
+    ++generation_;
+    try {
+        ejecting.eject();
+    } catch (...) {
+        close();
+        throw;
+    }
+    close();
 }
 
 void MediaControl::onDeviceEvent(unsigned generation, DeviceEvent event, int errorNumber)
@@ -250,7 +274,7 @@ void MediaControl::ownAction(Button button)
     case Button::Step: stepBy(StepMs); break;
     case Button::Stop: device().stop(); break;
     case Button::Record: throw NumberedError(err::NotAvailable);
-    case Button::Eject: device().eject(); close(); break;
+    case Button::Eject: eject(); break;
     }
 }
 

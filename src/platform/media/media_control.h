@@ -99,6 +99,7 @@ private:
     void runCommand(const QString& command);
     void open();
     void close();
+    void eject();
     void prev(bool byButton);
     void next();
     void stepBy(std::int64_t ms);

@@ -2,8 +2,11 @@
 #include "platform/sound/mixer.h"
 
 #include "platform/runtime/numbered_error.h"
+#include "platform/runtime/off_thread_call.h"
 #include "platform/sound/pulse_connection.h"
+#include "platform/sound/speaker_watch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -25,10 +28,10 @@ constexpr std::int32_t VolumeMaximum = 65535;
 constexpr auto ConnectTimeout = 1500ms;
 const char* const DefaultSink = "@DEFAULT_SINK@";
 
-// Open mixer handles: each one is a connection to the sound server.
+// Open mixer handles: each one watches the speakers over a connection of its own.
 struct Handles {
     std::mutex lock;
-    std::map<HMIXER, std::shared_ptr<PulseConnection>> open;
+    std::map<HMIXER, std::shared_ptr<SpeakerWatch>> open;
     HMIXER next = 1;
     std::future<std::shared_ptr<PulseConnection>> ahead;  // for the next call on mixer 0 itself
 };
@@ -61,36 +64,85 @@ std::shared_ptr<PulseConnection> connectForOneCall()
     return ahead.valid() ? ahead.get() : connect(PulseLoop::CallerThread);
 }
 
-std::shared_ptr<PulseConnection> connectionFor(HMIXER mixer)
+std::shared_ptr<SpeakerWatch> watchFor(HMIXER mixer)
 {
-    if (mixer == 0) return connectForOneCall();
     std::lock_guard guard(handles().lock);
     const auto found = handles().open.find(mixer);
     return found == handles().open.end() ? nullptr : found->second;
 }
 
-struct SinkFacts {
-    std::string description;
-    pa_channel_map channels{};
-};
-
-std::optional<SinkFacts> defaultSink(const PulseConnection& server)
+// Asks the server, over a connection made for this one call, about its default sink.
+std::optional<SpeakerFacts> askForTheDefaultSink(const PulseConnection& server)
 {
     struct Query {
         const PulseConnection* server;
-        std::optional<SinkFacts> facts;
+        std::optional<SpeakerFacts> facts;
     } query{&server, std::nullopt};
     auto lock = server.lock();
     pa_operation* op = pa_context_get_sink_info_by_name(
         server.context(), DefaultSink,
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
             auto* q = static_cast<Query*>(data);
-            if (eol == 0 && info) q->facts = SinkFacts{info->description ? info->description : "", info->channel_map};
+            if (eol == 0 && info)
+                q->facts = SpeakerFacts{info->description ? info->description : "", info->channel_map,
+                                        pa_cvolume_max(&info->volume)};
             q->server->signal();
         },
         &query);
     if (!server.await(op)) return std::nullopt;
     return query.facts;
+}
+
+bool setDefaultSinkVolume(const PulseConnection& server, const pa_channel_map& channels, pa_volume_t raw)
+{
+    pa_cvolume volume;
+    pa_cvolume_set(&volume, channels.channels, raw);
+    struct Result {
+        const PulseConnection* server;
+        bool ok = false;
+    } result{&server};
+    auto lock = server.lock();
+    pa_operation* op = pa_context_set_sink_volume_by_name(
+        server.context(), DefaultSink, &volume,
+        [](pa_context*, int success, void* data) {
+            auto* r = static_cast<Result*>(data);
+            r->ok = success != 0;
+            r->server->signal();
+        },
+        &result);
+    return server.await(op) && result.ok;
+}
+
+// The default sink: from what an open handle has heard, or, for mixer 0 itself, asked for now.
+// `valid` turns false when the handle is not open.
+std::optional<SpeakerFacts> speakersOf(HMIXER mixer, bool& valid)
+{
+    valid = true;
+    if (mixer == 0) {
+        const std::shared_ptr<PulseConnection> server = connectForOneCall();
+        if (server) return askForTheDefaultSink(*server);
+        valid = false;
+        return std::nullopt;
+    }
+    const std::shared_ptr<SpeakerWatch> watch = watchFor(mixer);
+    if (!watch) {
+        valid = false;
+        return std::nullopt;
+    }
+    return watch->speakers();
+}
+
+// The control's 0..65535 and the server's volume, where 65536 is full. Reading is the inverse
+// of writing: the least value of the control that writes the server's volume, so that each value
+// of the control comes back from the server as itself.
+pa_volume_t toServerVolume(std::int32_t value)
+{
+    return static_cast<pa_volume_t>(static_cast<std::int64_t>(value) * PA_VOLUME_NORM / VolumeMaximum);
+}
+std::int32_t fromServerVolume(pa_volume_t raw)
+{
+    const std::int64_t value = (static_cast<std::int64_t>(raw) * VolumeMaximum + PA_VOLUME_NORM - 1) / PA_VOLUME_NORM;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(value, VolumeMaximum));
 }
 
 void copyName(char* to, std::size_t size, const std::string& from)
@@ -116,18 +168,23 @@ unsigned mixerOpen(HMIXER* mixer, unsigned deviceId, std::uintptr_t, std::uintpt
     if (!mixer) return MMSYSERR_INVALPARAM;
     *mixer = 0;
     if (deviceId != 0 || flags != 0) return MMSYSERR_BADDEVICEID;
-    std::shared_ptr<PulseConnection> server = connect(PulseLoop::OwnThread);
-    if (!server) return MMSYSERR_ERROR;
+    std::shared_ptr<SpeakerWatch> watch;
+    try {
+        // The window keeps painting while the server is reached, or found not to answer.
+        callOffThread([&] { watch = std::make_shared<SpeakerWatch>(ConnectTimeout); });
+    } catch (const NumberedError&) {
+        return MMSYSERR_ERROR;
+    }
     std::lock_guard guard(handles().lock);
     const HMIXER handle = handles().next++;
-    handles().open.emplace(handle, std::move(server));
+    handles().open.emplace(handle, std::move(watch));
     *mixer = handle;
     return MMSYSERR_NOERROR;
 }
 
 unsigned mixerClose(HMIXER mixer)
 {
-    std::shared_ptr<PulseConnection> closing;
+    std::shared_ptr<SpeakerWatch> closing;
     {
         std::lock_guard guard(handles().lock);
         const auto found = handles().open.find(mixer);
@@ -143,9 +200,9 @@ unsigned mixerGetLineInfoA(HMIXER mixer, MIXERLINE* line, unsigned flags)
     if (!line || line->cbStruct != sizeof(MIXERLINE)) return MMSYSERR_INVALPARAM;
     if (flags != MIXER_GETLINEINFOF_COMPONENTTYPE || line->dwComponentType != MIXERLINE_COMPONENTTYPE_DST_SPEAKERS)
         return MIXERR_INVALLINE;
-    const std::shared_ptr<PulseConnection> server = connectionFor(mixer);
-    if (!server) return MMSYSERR_INVALHANDLE;
-    const std::optional<SinkFacts> sink = defaultSink(*server);
+    bool valid = false;
+    const std::optional<SpeakerFacts> sink = speakersOf(mixer, valid);
+    if (!valid) return MMSYSERR_INVALHANDLE;
     if (!sink) return MIXERR_INVALLINE;
     line->dwDestination = 0;
     line->dwSource = 0;
@@ -165,7 +222,7 @@ unsigned mixerGetLineControlsA(HMIXER mixer, MIXERLINECONTROLS* controls, unsign
     if (!controls || controls->cbStruct != sizeof(MIXERLINECONTROLS) || !controls->pamxctrl ||
         controls->cbmxctrl != sizeof(MIXERCONTROL) || controls->cControls != 1)
         return MMSYSERR_INVALPARAM;
-    if (!connectionFor(mixer)) return MMSYSERR_INVALHANDLE;
+    if (mixer == 0 ? !connectForOneCall() : !watchFor(mixer)) return MMSYSERR_INVALHANDLE;
     if (flags != MIXER_GETLINECONTROLSF_ONEBYTYPE || controls->dwLineID != SpeakerLineId ||
         controls->dwControlType != MIXERCONTROL_CONTROLTYPE_VOLUME)
         return MIXERR_INVALCONTROL;
@@ -183,6 +240,21 @@ unsigned mixerGetLineControlsA(HMIXER mixer, MIXERLINECONTROLS* controls, unsign
     return MMSYSERR_NOERROR;
 }
 
+unsigned mixerGetControlDetailsA(HMIXER mixer, MIXERCONTROLDETAILS* details, unsigned flags)
+{
+    if (!details || details->cbStruct != sizeof(MIXERCONTROLDETAILS) || !details->paDetails ||
+        details->cbDetails != sizeof(std::uint32_t) || flags != MIXER_GETCONTROLDETAILSF_VALUE)
+        return MMSYSERR_INVALPARAM;
+    if (details->dwControlID != SpeakerVolumeControlId) return MIXERR_INVALCONTROL;
+    bool valid = false;
+    const std::optional<SpeakerFacts> sink = speakersOf(mixer, valid);
+    if (!valid) return MMSYSERR_INVALHANDLE;
+    if (!sink) return MMSYSERR_ERROR;
+    const std::int32_t value = fromServerVolume(sink->volume);
+    std::memcpy(details->paDetails, &value, sizeof value);
+    return MMSYSERR_NOERROR;
+}
+
 unsigned mixerSetControlDetails(HMIXER mixer, MIXERCONTROLDETAILS* details, unsigned flags)
 {
     if (!details || details->cbStruct != sizeof(MIXERCONTROLDETAILS) || !details->paDetails ||
@@ -193,29 +265,16 @@ unsigned mixerSetControlDetails(HMIXER mixer, MIXERCONTROLDETAILS* details, unsi
     std::memcpy(&value, details->paDetails, sizeof value);
     if (value < 0 || value > VolumeMaximum) return MMSYSERR_INVALPARAM;
 
-    const std::shared_ptr<PulseConnection> server = connectionFor(mixer);
+    if (mixer != 0) {
+        const std::shared_ptr<SpeakerWatch> watch = watchFor(mixer);
+        if (!watch) return MMSYSERR_INVALHANDLE;
+        return watch->setVolume(toServerVolume(value)) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+    }
+    const std::shared_ptr<PulseConnection> server = connectForOneCall();
     if (!server) return MMSYSERR_INVALHANDLE;
-    const std::optional<SinkFacts> sink = defaultSink(*server);
+    const std::optional<SpeakerFacts> sink = askForTheDefaultSink(*server);
     if (!sink) return MMSYSERR_ERROR;
-    pa_cvolume volume;
-    const auto raw = static_cast<pa_volume_t>(static_cast<std::int64_t>(value) * PA_VOLUME_NORM / VolumeMaximum);
-    pa_cvolume_set(&volume, sink->channels.channels, raw);
-
-    struct Result {
-        const PulseConnection* server;
-        bool ok = false;
-    } result{server.get()};
-    auto lock = server->lock();
-    pa_operation* op = pa_context_set_sink_volume_by_name(
-        server->context(), DefaultSink, &volume,
-        [](pa_context*, int success, void* data) {
-            auto* r = static_cast<Result*>(data);
-            r->ok = success != 0;
-            r->server->signal();
-        },
-        &result);
-    if (!server->await(op) || !result.ok) return MMSYSERR_ERROR;
-    return MMSYSERR_NOERROR;
+    return setDefaultSinkVolume(*server, sink->channels, toServerVolume(value)) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
 }  // namespace platform

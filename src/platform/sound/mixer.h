@@ -6,8 +6,14 @@
 //
 // Every call returns 0 on success and a non-zero code otherwise.
 //
-// Threads: calls run on the caller's thread and wait for the server's answer:
-// up to 1.5 s to connect, then up to 2 s for each request.
+// Threads: an open handle watches the default sink over a connection of its
+// own, kept current by the server's news of its sinks, so calls on it answer
+// from what the server last said and send a change without waiting for the
+// server: they never wait on it. Opening one connects and waits up to 1.5 s for
+// the server, in a local event loop that takes no user input when called on the
+// window's thread. Calls on mixer 0 itself (handle 0) connect for their own
+// length on the caller's thread and wait: up to 1.5 s to connect, then up to
+// 2 s for each request.
 
 #include <cstdint>
 
@@ -19,6 +25,7 @@ inline constexpr std::uint32_t MIXERLINE_COMPONENTTYPE_DST_SPEAKERS = 4;
 inline constexpr std::uint32_t MIXERCONTROL_CONTROLTYPE_VOLUME = 0x50030001;
 inline constexpr unsigned MIXER_GETLINEINFOF_COMPONENTTYPE = 3;
 inline constexpr unsigned MIXER_GETLINECONTROLSF_ONEBYTYPE = 2;
+inline constexpr unsigned MIXER_GETCONTROLDETAILSF_VALUE = 0;
 inline constexpr unsigned MIXER_SETCONTROLDETAILSF_VALUE = 0;
 inline constexpr unsigned MMSYSERR_NOERROR = 0;
 inline constexpr unsigned MMSYSERR_ERROR = 1;
@@ -96,6 +103,8 @@ unsigned mixerOpen(HMIXER* mixer, unsigned deviceId, std::uintptr_t callback, st
 unsigned mixerClose(HMIXER mixer);
 unsigned mixerGetLineInfoA(HMIXER mixer, MIXERLINE* line, unsigned flags);
 unsigned mixerGetLineControlsA(HMIXER mixer, MIXERLINECONTROLS* controls, unsigned flags);
+// Reads the speaker volume as the server last told it, on the control's scale.
+unsigned mixerGetControlDetailsA(HMIXER mixer, MIXERCONTROLDETAILS* details, unsigned flags);
 unsigned mixerSetControlDetails(HMIXER mixer, MIXERCONTROLDETAILS* details, unsigned flags);
 
 }  // namespace platform

@@ -37,7 +37,6 @@ constexpr int BufferedMs = SinkLatencyMs + 2 * RequestMs;
 constexpr int PrebufferMs = 40;  // what must be there before sound starts
 constexpr std::uint32_t FullVolume = 0xFFFFFFFFu;
 constexpr auto OpenTimeout = std::chrono::seconds(3);
-constexpr auto SinkAnswerTimeout = std::chrono::milliseconds(500);
 
 pa_sample_spec sampleSpec(const AudioFormat& f)
 {
@@ -95,6 +94,7 @@ struct SoundStream::Impl {
     static void onTiming(pa_stream*, void* self);
     static void onDrained(pa_stream*, int success, void* self);
     static void onFreshTiming(pa_stream*, int success, void* self);
+    static void onCorkedTiming(pa_stream*, int success, void* self);
 
     // --- feeder thread ---
     void feederLoop();
@@ -319,14 +319,21 @@ void SoundStream::Impl::publishPosition()
 }
 
 // After a cork, with the lock held: asks the server how far the sink read (it
-// answers after the cork has taken effect), so that the place kept is the last
-// frame heard, also when the sink had mixed a little ahead. Without an answer
-// the place stays where our clock put it.
+// answers after the cork has taken effect), so that the place kept becomes the
+// last frame heard, also when the sink had mixed a little ahead. Nobody waits
+// for the answer: until it comes, and without one, the place stays where our
+// clock put it, from the server's last report.
 void SoundStream::Impl::freezeWhereTheSinkStopped()
 {
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
-    pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr);
-    if (connection.await(op, SinkAnswerTimeout)) publishPosition();
+    if (pa_operation* op = pa_stream_update_timing_info(stream, &Impl::onCorkedTiming, this)) pa_operation_unref(op);
+}
+
+void SoundStream::Impl::onCorkedTiming(pa_stream* s, int success, void* self)
+{
+    auto* impl = static_cast<Impl*>(self);
+    // Only for the stream still there and still corked: a resume since has asked for its own report.
+    if (success && s == impl->stream && !impl->wantPlaying) impl->publishPosition();
 }
 
 void SoundStream::Impl::applyVolume()

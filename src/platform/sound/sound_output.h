@@ -6,8 +6,8 @@
 // Threads: the device's AudioSource is called on the stream's own feeder
 // thread, which may block (disk, drive, synthesis) and fills a lock-free ring;
 // the server's callback drains the ring and never blocks. The caller (the
-// window's thread) issues requests and reads atomics, and waits only where a
-// function below says so.
+// window's thread) issues requests and reads atomics, and never waits for the
+// server, except in the constructor (see there).
 
 #include "platform/sound/device_event.h"
 
@@ -51,7 +51,9 @@ public:
     // it raises DriverLoad at once. `notify` gets Ended once the last frame
     // has been heard, and Failed(InvalidDeviceId) when the server goes away.
     // Waits for the server: up to 3 s for the connection, then up to 3 s for
-    // the stream to be ready, raising DriverLoad when either runs out.
+    // the stream to be ready, raising DriverLoad when either runs out. The
+    // media control opens its devices, and so their streams, off the window's
+    // thread (callOffThread), so the window keeps painting meanwhile.
     SoundStream(const AudioFormat& format, AudioSource& source, DeviceNotifier notify,
                 ReadAhead ahead = ReadAhead::Short);
     // Whether a stream of this format can exist at all (rate and channel count in range).
@@ -62,8 +64,10 @@ public:
 
     // Starts feeding from the source's current place and plays.
     void start();
-    // Silences at once; resume() goes on from the same sample. Waits up to
-    // 500 ms for the server to say where the sink stopped.
+    // Silences at once; resume() goes on from the same sample. The place kept
+    // is where the clock, run on from the server's last report, says; the
+    // server's word on where the sink stopped refines it once it comes, with
+    // nobody waiting for it.
     void pause();
     void resume();
     // Stops and drops everything buffered; the feeder is idle when this returns,

@@ -208,6 +208,20 @@ std::unique_ptr<MciDevice> openCdAudio(const CdMediumOpener& openMedium, DeviceN
     return std::make_unique<CdAudio>(std::move(medium), std::move(notify));
 }
 
-std::unique_ptr<MciDevice> openCdAudio(DeviceNotifier notify) { return openCdAudio(openCdMedium, std::move(notify)); }
+namespace {
+CdMediumOpener& mediumOpener()
+{
+    static CdMediumOpener opener;
+    return opener;
+}
+}  // namespace
+
+void setCdMediumOpener(CdMediumOpener openMedium) { mediumOpener() = std::move(openMedium); }
+
+std::unique_ptr<MciDevice> openCdAudio(DeviceNotifier notify)
+{
+    const CdMediumOpener opener = mediumOpener();
+    return openCdAudio(opener ? opener : CdMediumOpener(openCdMedium), std::move(notify));
+}
 
 }  // namespace platform

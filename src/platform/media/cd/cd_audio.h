@@ -26,4 +26,8 @@ std::unique_ptr<MciDevice> openCdAudio(DeviceNotifier notify);
 using CdMediumOpener = std::function<std::unique_ptr<CdMedium>()>;
 std::unique_ptr<MciDevice> openCdAudio(const CdMediumOpener& openMedium, DeviceNotifier notify);
 
+// Replaces where openCdAudio(notify) takes its disc from, until it is replaced again; an empty
+// function restores openCdMedium. Tests put a drive stand-in here, whose tray a test machine lacks.
+void setCdMediumOpener(CdMediumOpener openMedium);
+
 }  // namespace platform
