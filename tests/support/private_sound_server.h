@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A second, private sound server (scripts/sound-server in its own folder) for
-// tests that take a server away; and a way to point this process at any server.
+// A second, private sound server (scripts/sound-server in its own folder, PulseAudio or PipeWire
+// as $CDPLAYER_SOUND_SERVER says) for tests that take a server away; and a way to point this
+// process at any server.
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +22,7 @@ public:
     QString sinkName() const { return sink_; }
     void start();
     void stop();  // returns once the server has exited
-    void kill();  // SIGKILL, as a crash would end it; returns once the process is gone
+    void kill();  // SIGKILL, as a crash would end it; returns once its processes are gone
 
 private:
     QTemporaryDir dir_;
