@@ -68,6 +68,17 @@ long playbackBufferLatencyUs()
     return match.hasMatch() ? match.captured(1).toLong() : -1;
 }
 
+bool soundServerIsPipeWire() { return pactl({"info"}).contains(QRegularExpression(R"(Server Name:.*PipeWire)")); }
+
+long playbackNodeLatencyUs()
+{
+    // node.latency = "882/44100": frames at a rate
+    static const QRegularExpression latency(R"re(node\.latency = "(\d+)/(\d+)")re");
+    const auto match = latency.match(pactl({"list", "sink-inputs"}));
+    if (!match.hasMatch() || match.captured(2).toLong() <= 0) return -1;
+    return match.captured(1).toLong() * 1'000'000 / match.captured(2).toLong();
+}
+
 NoSoundServer::NoSoundServer() : saved_(qgetenv("PULSE_SERVER"))
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent/cdplayer-no-server/native");

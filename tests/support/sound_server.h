@@ -27,7 +27,15 @@ int serverClientCount();
 long testSinkConfiguredLatencyUs();
 
 // How much of the first playing stream the server holds now, in microseconds; -1 when none plays.
+// (pipewire-pulse keeps this to itself and says 0.)
 long playbackBufferLatencyUs();
+
+// True when the server is PipeWire's (pipewire-pulse), as `pactl info` names it.
+bool soundServerIsPipeWire();
+
+// The graph period that pipewire-pulse asks for on behalf of the first playing stream (its
+// node.latency), in microseconds; -1 when none plays or the server does not say.
+long playbackNodeLatencyUs();
 
 // Points this process at a server that is not there, for as long as it lives.
 class NoSoundServer {

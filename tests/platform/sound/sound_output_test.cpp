@@ -179,6 +179,10 @@ TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAndAfterAResume)
 
 // The sink mixes only a little ahead of what is heard, so that Play, Pause and a volume change are
 // heard at once, while the server holds enough of ours to ride out our threads being late.
+// PulseAudio sets the sink's latency from what the stream asks for, and shows it and what it holds
+// of the stream. PipeWire's sink mixes one graph period ahead, the shortest that any stream asks
+// for within the graph's limits; pipewire-pulse shows the period it asks for on our behalf, and
+// neither the sink's latency nor what it holds of the stream (it says 0 for both).
 TEST_F(SoundStreamTest, TheSinkMixesLittleAheadWhileTheServerHoldsAFifthOfASecondOrMore)
 {
     SampleSource source(noisePattern(3 * Rate, 2, 4));
@@ -186,6 +190,13 @@ TEST_F(SoundStreamTest, TheSinkMixesLittleAheadWhileTheServerHoldsAFifthOfASecon
     SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
     stream.start();
     std::this_thread::sleep_for(300ms);
+    if (soundServerIsPipeWire()) {
+        const long period = playbackNodeLatencyUs();
+        ASSERT_GT(period, 0) << "pactl did not show the period asked for the stream";
+        EXPECT_LE(period, 25'000);
+        EXPECT_EQ(testSinkConfiguredLatencyUs(), 0) << "pipewire-pulse shows the sink's latency now: check it";
+        return;
+    }
     const long sinkLatency = testSinkConfiguredLatencyUs();
     long mostHeld = -1;
     for (int i = 0; i < 5; ++i) {
