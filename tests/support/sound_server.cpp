@@ -79,6 +79,30 @@ long playbackNodeLatencyUs()
     return match.captured(1).toLong() * 1'000'000 / match.captured(2).toLong();
 }
 
+int loadNullSink(const QString& name)
+{
+    bool ok = false;
+    const int index = pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=44100", "channels=2"})
+                          .trimmed()
+                          .toInt(&ok);
+    return ok ? index : -1;
+}
+
+bool unloadModule(int index)
+{
+    QProcess p;
+    p.start("pactl", {"unload-module", QString::number(index)});
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool setDefaultSink(const QString& name)
+{
+    pactl({"set-default-sink", name});
+    return defaultSinkName() == name;
+}
+
+QString defaultSinkName() { return pactl({"get-default-sink"}).trimmed(); }
+
 NoSoundServer::NoSoundServer() : saved_(qgetenv("PULSE_SERVER"))
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent/cdplayer-no-server/native");

@@ -37,6 +37,12 @@ bool soundServerIsPipeWire();
 // node.latency), in microseconds; -1 when none plays or the server does not say.
 long playbackNodeLatencyUs();
 
+// Adds a null sink (stereo, 44.1 kHz) to the server; returns its module's index, or -1.
+int loadNullSink(const QString& name);
+bool unloadModule(int index);
+bool setDefaultSink(const QString& name);
+QString defaultSinkName();
+
 // Points this process at a server that is not there, for as long as it lives.
 class NoSoundServer {
 public:
