@@ -14,7 +14,9 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -117,15 +119,18 @@ TEST_F(SoundStreamTest, PauseStopsTheSoundAndResumeGoesOnFromTheSameSample)
         << "playback did not resume at sample " << heard;
 }
 
-// The position is the frame being heard from the first block on, and again after a resume, also
-// when the stream stood still for a second before: the server's reports from while it stood
-// still must not run the clock on.
-TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAndAfterAResume)
+// The position is the frame being heard from the first block on, again after a resume, also
+// when the stream stood still for a second before (the server's reports from while it stood still
+// must not run the clock on), and after a jump (reset, then start from elsewhere). It plays to the
+// sink `sink` of the server this process is pointed at.
+namespace {
+void expectThePositionIsWhatIsHeard(const QString& sink)
 {
     const auto pattern = noisePattern(3 * Rate, 2, 5);
+    constexpr std::int64_t JumpTo = 2 * Rate;
     SampleSource source(pattern);
     DeviceEvents events;
-    MonitorRecorder recorder;
+    MonitorRecorder recorder(sink);
     SinkClock clock(recorder);
     SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
     struct Reading {
@@ -151,6 +156,10 @@ TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAndAfterAResume)
     std::this_thread::sleep_for(1s);
     stream.resume();
     const std::vector<Reading> afterResume = readHalfASecond();
+    stream.reset();
+    source.moveTo(JumpTo);
+    stream.start();
+    const std::vector<Reading> afterJump = readHalfASecond();
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 10s));
     clock.stop();
     const auto recording = recorder.stopAfter(300ms);
@@ -161,20 +170,45 @@ TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAndAfterAResume)
     ASSERT_GT(gap, start) << "no pause in the recording";
     const std::int64_t resumed = firstSoundFrame(recording, 2, 0, gap);
     ASSERT_GT(resumed, gap);
-    // What had been heard of the pattern at each reading, against the position read then.
-    auto expectHeard = [&](const std::vector<Reading>& readings, std::int64_t soundAt, std::int64_t patternFrame,
+    const std::int64_t jumped = locate(recording, pattern, JumpTo, resumed);
+    ASSERT_GT(jumped, resumed) << "the part after the jump is missing";
+    // What had been heard since `soundAt` at each reading, plus `before`, against the position read then.
+    auto expectHeard = [&](const std::vector<Reading>& readings, std::int64_t soundAt, std::int64_t before,
                            const char* when) {
         ASSERT_GE(readings.size(), 25u) << when;
+        double least = INFINITY, most = -INFINITY;
         for (const Reading& r : readings) {
             const double played = clock.framesAt(r.ns);
             ASSERT_GE(played, 0) << when;
-            const double heard = double(patternFrame) + std::max(0.0, played - double(soundAt));
-            EXPECT_NEAR(double(r.frames), heard, 40.0 * FramesPerMs)
+            const double heard = double(before) + std::max(0.0, played - double(soundAt));
+            EXPECT_NEAR(double(r.frames), heard, 20.0 * FramesPerMs)
                 << when << ", " << (played - double(soundAt)) / FramesPerMs << " ms into the sound";
+            least = std::min(least, (double(r.frames) - heard) / FramesPerMs);
+            most = std::max(most, (double(r.frames) - heard) / FramesPerMs);
         }
+        std::printf("%s: the position was %.1f to %.1f ms off what was heard\n", when, least, most);
     };
     expectHeard(afterStart, start, 0, "after the start");
     expectHeard(afterResume, resumed, gap - start, "after the resume");
+    expectHeard(afterJump, jumped, 0, "after the jump");
+}
+}  // namespace
+
+// On PipeWire, at the graph periods a desktop runs at: each on a server of its own.
+TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAfterAResumeAndAfterAJump)
+{
+    if (!soundServerIsPipeWire()) {
+        expectThePositionIsWhatIsHeard(testSinkName());
+        return;
+    }
+    for (const char* quantum : {"256", "1024", "2048"}) {
+        SCOPED_TRACE(std::string("PipeWire at a period of ") + quantum + " frames");
+        std::printf("PipeWire at a period of %s frames:\n", quantum);
+        ScopedEnv period("CDPLAYER_PIPEWIRE_QUANTUM", quantum);
+        PrivateSoundServer server(QStringLiteral("cdplayer_position"));
+        ScopedEnv address("PULSE_SERVER", server.address());
+        expectThePositionIsWhatIsHeard(server.sinkName());
+    }
 }
 
 // The sink mixes only a little ahead of what is heard, so that Play, Pause and a volume change are
