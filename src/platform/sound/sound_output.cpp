@@ -145,10 +145,9 @@ struct SoundStream::Impl {
     std::atomic<bool> running{false};
     std::atomic<std::int64_t> originNs{0};
     // The graph period as pipewire-pulse shows it (see periodOfTheReadIndex): what this stream has
-    // shown of it so far, and the last one learnt, from this stream or one before it. Lock held.
-    struct {
-        std::int64_t frames = 0;
-    } period;
+    // shown of it so far, the last one learnt (from this stream or, before it has moved, the one
+    // before it), and the read index of the last report. Lock held.
+    std::int64_t streamPeriodFrames = 0;
     std::int64_t learntPeriodFrames = 0;
     std::int64_t lastTaken = 0;
     std::int64_t boundMadeNs = 0;  // when the report behind originNs was made; lock held
@@ -208,7 +207,7 @@ void SoundStream::Impl::createStream()
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
     appliedVolume.reset();
     freshTimingPending = 0;
-    period = {};
+    streamPeriodFrames = 0;
     lastTaken = 0;
     if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) destroyStream();
 }
@@ -345,14 +344,14 @@ void SoundStream::Impl::publishPosition()
 
 // pipewire-pulse reports no sink latency, and counts a whole period of the graph as read from the
 // stream as soon as the graph takes it, a period before that period has been heard. The period is
-// the largest step that the read index moves by, learnt from the reports while playing (a stream
-// that has not yet moved twice goes by what the stream before it learnt). PulseAudio reports the
-// sink's latency, and this is not used.
+// the largest step that every move of the read index (from 0, where a stream starts) is a multiple
+// of, learnt from the reports while playing. A short read (an underrun, the end) makes it smaller,
+// so that less is taken off, never more. PulseAudio reports the sink's latency, and this is not used.
 std::int64_t SoundStream::Impl::periodOfTheReadIndex(std::int64_t taken)
 {
     if (taken > lastTaken) {
-        period.frames = std::gcd(period.frames, taken - lastTaken);
-        learntPeriodFrames = period.frames;
+        streamPeriodFrames = std::gcd(streamPeriodFrames, taken - lastTaken);
+        learntPeriodFrames = streamPeriodFrames;
     }
     lastTaken = taken;
     return learntPeriodFrames;
