@@ -48,7 +48,8 @@ void PrivateSoundServer::stop()
 void PrivateSoundServer::kill()
 {
     if (!running_) return;
-    if (!runScript("kill", dir_.path(), sink_)) throw std::runtime_error("the private sound server could not be killed");
+    if (!runScript("kill", dir_.path(), sink_))
+        throw std::runtime_error("the private sound server could not be killed");
     running_ = false;
 }
 

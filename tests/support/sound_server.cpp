@@ -103,6 +103,18 @@ bool setDefaultSink(const QString& name)
 
 QString defaultSinkName() { return pactl({"get-default-sink"}).trimmed(); }
 
+int sinkSampleRate(const QString& sink)
+{
+    // One block a sink: "Name: cdplayer_test" ... "Sample Specification: s16le 2ch 44100Hz"
+    static const QRegularExpression spec(R"(Sample Specification:.* (\d+)Hz)");
+    for (const QString& block : pactl({"list", "sinks"}).split(QRegularExpression(R"(\n(?=Sink #))"))) {
+        if (!block.contains("Name: " + sink + "\n")) continue;
+        const auto match = spec.match(block);
+        return match.hasMatch() ? match.captured(1).toInt() : 0;
+    }
+    return 0;
+}
+
 NoSoundServer::NoSoundServer() : saved_(qgetenv("PULSE_SERVER"))
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent/cdplayer-no-server/native");

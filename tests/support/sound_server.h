@@ -42,6 +42,8 @@ int loadNullSink(const QString& name);
 bool unloadModule(int index);
 bool setDefaultSink(const QString& name);
 QString defaultSinkName();
+// The sample rate of a sink, from pactl; 0 when pactl does not say.
+int sinkSampleRate(const QString& sink);
 
 // Points this process at a server that is not there, for as long as it lives.
 class NoSoundServer {
