@@ -325,9 +325,12 @@ void SoundStream::Impl::publishPosition()
         std::int64_t origin = madeNs - frames * 1'000'000'000 / format.rate;
         // With a period taken off, a report made later in the period is behind what is heard by
         // that much: the report that puts frame 0 earliest is the closest. The origin kept gives way
-        // slowly, so that a sink whose clock runs a little slow is followed.
-        if (!sinkLatencyKnown && held > 0 && running && boundMadeNs > 0)
-            origin = std::min(origin, originNs.load() + (madeNs - boundMadeNs) / DriftAllowance);
+        // slowly, so that a sink whose clock runs a little slow is followed, and at once to a report
+        // more than a period later, which shows that the sound stood still (the stream ran dry).
+        if (!sinkLatencyKnown && held > 0 && running && boundMadeNs > 0) {
+            const std::int64_t kept = originNs.load() + (madeNs - boundMadeNs) / DriftAllowance;
+            if (origin - kept < held * 1'000'000'000 / format.rate) origin = std::min(origin, kept);
+        }
         originNs = origin;
         boundMadeNs = madeNs;
         running = true;

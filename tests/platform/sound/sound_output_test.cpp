@@ -119,11 +119,50 @@ TEST_F(SoundStreamTest, PauseStopsTheSoundAndResumeGoesOnFromTheSameSample)
         << "playback did not resume at sample " << heard;
 }
 
+namespace {
+
+struct Reading {
+    std::int64_t ns;
+    std::int64_t frames;
+};
+
+// Half a second of readings, 10 ms apart; one our thread was held up in the middle of is dropped.
+std::vector<Reading> readHalfASecond(const SoundStream& stream)
+{
+    std::vector<Reading> readings;
+    for (int i = 0; i < 50; ++i) {
+        const std::int64_t before = steadyNowNs();
+        const std::int64_t frames = stream.framesPlayed();
+        const std::int64_t after = steadyNowNs();
+        if (after - before < 2'000'000) readings.push_back({(before + after) / 2, frames});
+        std::this_thread::sleep_for(10ms);
+    }
+    return readings;
+}
+
+// Each reading against what had been heard then: `before`, plus what was heard since frame `soundAt`
+// of the recording.
+void expectHeard(const SinkClock& clock, const std::vector<Reading>& readings, std::int64_t soundAt,
+                 std::int64_t before, const char* when)
+{
+    ASSERT_GE(readings.size(), 25u) << when;
+    double least = INFINITY, most = -INFINITY;
+    for (const Reading& r : readings) {
+        const double played = clock.framesAt(r.ns);
+        ASSERT_GE(played, 0) << when;
+        const double heard = double(before) + std::max(0.0, played - double(soundAt));
+        EXPECT_NEAR(double(r.frames), heard, 20.0 * FramesPerMs)
+            << when << ", " << (played - double(soundAt)) / FramesPerMs << " ms into the sound";
+        least = std::min(least, (double(r.frames) - heard) / FramesPerMs);
+        most = std::max(most, (double(r.frames) - heard) / FramesPerMs);
+    }
+    std::printf("%s: the position was %.1f to %.1f ms off what was heard\n", when, least, most);
+}
+
 // The position is the frame being heard from the first block on, again after a resume, also
 // when the stream stood still for a second before (the server's reports from while it stood still
 // must not run the clock on), and after a jump (reset, then start from elsewhere). It plays to the
 // sink `sink` of the server this process is pointed at.
-namespace {
 void expectThePositionIsWhatIsHeard(const QString& sink)
 {
     const auto pattern = noisePattern(3 * Rate, 2, 5);
@@ -133,33 +172,17 @@ void expectThePositionIsWhatIsHeard(const QString& sink)
     MonitorRecorder recorder(sink);
     SinkClock clock(recorder);
     SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
-    struct Reading {
-        std::int64_t ns;
-        std::int64_t frames;
-    };
-    // Half a second of readings, 10 ms apart; one our thread was held up in the middle of is dropped.
-    auto readHalfASecond = [&stream] {
-        std::vector<Reading> readings;
-        for (int i = 0; i < 50; ++i) {
-            const std::int64_t before = steadyNowNs();
-            const std::int64_t frames = stream.framesPlayed();
-            const std::int64_t after = steadyNowNs();
-            if (after - before < 2'000'000) readings.push_back({(before + after) / 2, frames});
-            std::this_thread::sleep_for(10ms);
-        }
-        return readings;
-    };
     std::this_thread::sleep_for(1s);  // ready and corked
     stream.start();
-    const std::vector<Reading> afterStart = readHalfASecond();
+    const std::vector<Reading> afterStart = readHalfASecond(stream);
     stream.pause();
     std::this_thread::sleep_for(1s);
     stream.resume();
-    const std::vector<Reading> afterResume = readHalfASecond();
+    const std::vector<Reading> afterResume = readHalfASecond(stream);
     stream.reset();
     source.moveTo(JumpTo);
     stream.start();
-    const std::vector<Reading> afterJump = readHalfASecond();
+    const std::vector<Reading> afterJump = readHalfASecond(stream);
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 10s));
     clock.stop();
     const auto recording = recorder.stopAfter(300ms);
@@ -172,26 +195,36 @@ void expectThePositionIsWhatIsHeard(const QString& sink)
     ASSERT_GT(resumed, gap);
     const std::int64_t jumped = locate(recording, pattern, JumpTo, resumed);
     ASSERT_GT(jumped, resumed) << "the part after the jump is missing";
-    // What had been heard since `soundAt` at each reading, plus `before`, against the position read then.
-    auto expectHeard = [&](const std::vector<Reading>& readings, std::int64_t soundAt, std::int64_t before,
-                           const char* when) {
-        ASSERT_GE(readings.size(), 25u) << when;
-        double least = INFINITY, most = -INFINITY;
-        for (const Reading& r : readings) {
-            const double played = clock.framesAt(r.ns);
-            ASSERT_GE(played, 0) << when;
-            const double heard = double(before) + std::max(0.0, played - double(soundAt));
-            EXPECT_NEAR(double(r.frames), heard, 20.0 * FramesPerMs)
-                << when << ", " << (played - double(soundAt)) / FramesPerMs << " ms into the sound";
-            least = std::min(least, (double(r.frames) - heard) / FramesPerMs);
-            most = std::max(most, (double(r.frames) - heard) / FramesPerMs);
-        }
-        std::printf("%s: the position was %.1f to %.1f ms off what was heard\n", when, least, most);
-    };
-    expectHeard(afterStart, start, 0, "after the start");
-    expectHeard(afterResume, resumed, gap - start, "after the resume");
-    expectHeard(afterJump, jumped, 0, "after the jump");
+    expectHeard(clock, afterStart, start, 0, "after the start");
+    expectHeard(clock, afterResume, resumed, gap - start, "after the resume");
+    expectHeard(clock, afterJump, jumped, 0, "after the jump");
 }
+
+// Plays `samples`, but stops at frame `stallAt` until let go, as a slow disc would.
+class StallingSource : public SampleSource {
+public:
+    StallingSource(std::vector<std::int16_t> samples, std::size_t stallAt)
+        : SampleSource(std::move(samples)), stallAt_(stallAt)
+    {
+    }
+    std::size_t render(void* out, std::size_t frames) override
+    {
+        if (rendered_ + frames > stallAt_) letGo_.wait(false);
+        rendered_ += frames;
+        return SampleSource::render(out, frames);
+    }
+    void letGo()
+    {
+        letGo_ = true;
+        letGo_.notify_all();
+    }
+
+private:
+    std::size_t stallAt_;
+    std::size_t rendered_ = 0;
+    std::atomic<bool> letGo_{false};
+};
+
 }  // namespace
 
 // On PipeWire, at the graph periods a desktop runs at: each on a server of its own.
@@ -209,6 +242,39 @@ TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAfterAResumeAndAfter
         ScopedEnv address("PULSE_SERVER", server.address());
         expectThePositionIsWhatIsHeard(server.sinkName());
     }
+}
+
+// The source falls behind (a slow disc) and the stream runs dry: the sound stands still, and the
+// position with it, and both go on together once the source catches up.
+TEST_F(SoundStreamTest, ThePositionStandsStillWhileTheStreamRunsDry)
+{
+    const auto pattern = noisePattern(3 * Rate, 2, 6);
+    StallingSource source(pattern, Rate);
+    DeviceEvents events;
+    MonitorRecorder recorder;
+    SinkClock clock(recorder);
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    struct LetGo {
+        StallingSource& source;
+        ~LetGo() { source.letGo(); }  // before the stream goes, should the test stop early
+    } letGo{source};
+    stream.start();
+    std::this_thread::sleep_for(3s);  // a second of sound, then dry for a second or more
+    source.letGo();
+    std::this_thread::sleep_for(200ms);
+    const std::vector<Reading> afterDry = readHalfASecond(stream);
+    ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 10s));
+    clock.stop();
+    const auto recording = recorder.stopAfter(300ms);
+
+    const std::int64_t start = locate(recording, pattern);
+    ASSERT_GE(start, 0);
+    const std::int64_t dry = firstSilenceFrame(recording, 2, 100 * FramesPerMs, start);
+    ASSERT_GT(dry, start) << "the stream never ran dry";
+    const std::int64_t again = firstSoundFrame(recording, 2, 0, dry);
+    ASSERT_GT(again, dry);
+    EXPECT_GE(again - dry, Rate / 2) << "dry for less than half a second";
+    expectHeard(clock, afterDry, again, dry - start, "after running dry");
 }
 
 // The sink mixes only a little ahead of what is heard, so that Play, Pause and a volume change are
