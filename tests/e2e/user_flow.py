@@ -82,8 +82,10 @@ class Monitor:
     def __init__(self, folder, name):
         self.path = os.path.join(folder, name + ".wav")
         sink = os.environ.get("CDPLAYER_TEST_SINK", "cdplayer_test")
+        # A small fragment: with its default one (2 s from pipewire-pulse) the recorder loses
+        # what it has not been handed yet when it is stopped.
         self.process = subprocess.Popen(["parecord", "--device=%s.monitor" % sink, "--rate=44100", "--channels=2",
-                                         "--format=s16le", "--file-format=wav", self.path])
+                                         "--format=s16le", "--file-format=wav", "--latency-msec=10", self.path])
         time.sleep(1.0)  # parecord takes up to a second to start taking samples
 
     def stop(self):

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/private_sound_server.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <signal.h>
-
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 namespace testsupport {
 namespace {
@@ -51,40 +46,17 @@ void PrivateSoundServer::stop()
     running_ = false;
 }
 
-namespace {
-
-// Running, not a zombie left for its parent to reap.
-bool alive(pid_t pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray fields = stat.readAll();
-    const qsizetype afterName = fields.lastIndexOf(')');
-    return afterName >= 0 && fields.size() > afterName + 2 && fields[afterName + 2] != 'Z';
-}
-
-}  // namespace
-
-pid_t PrivateSoundServer::pid() const
-{
-    QFile pidFile(dir_.filePath("pulse/pid"));
-    if (!pidFile.open(QIODevice::ReadOnly)) throw std::runtime_error("the private sound server has no pid file");
-    return pidFile.readAll().trimmed().toInt();
-}
-
 void PrivateSoundServer::freeze()
 {
     if (!running_ || frozen_) return;
-    const pid_t server = pid();
-    if (server <= 0 || ::kill(server, SIGSTOP) != 0) throw std::runtime_error("the private sound server did not stop");
+    if (!runScript("freeze", dir_.path(), sink_)) throw std::runtime_error("the private sound server did not stop");
     frozen_ = true;
 }
 
 void PrivateSoundServer::thaw()
 {
     if (!frozen_) return;
-    const pid_t server = pid();
-    if (server > 0) ::kill(server, SIGCONT);
+    runScript("thaw", dir_.path(), sink_);
     frozen_ = false;
 }
 
@@ -92,10 +64,8 @@ void PrivateSoundServer::kill()
 {
     if (!running_) return;
     thaw();
-    const pid_t pid = this->pid();
-    if (pid <= 0 || ::kill(pid, SIGKILL) != 0) throw std::runtime_error("the private sound server could not be killed");
-    for (int i = 0; i < 500 && alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    QFile::remove(dir_.filePath("pulse/pid"));
+    if (!runScript("kill", dir_.path(), sink_))
+        throw std::runtime_error("the private sound server could not be killed");
     running_ = false;
 }
 

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A second, private sound server (scripts/sound-server in its own folder) for
-// tests that take a server away; and a way to point this process at any server.
+// A second, private sound server (scripts/sound-server in its own folder, PulseAudio or PipeWire
+// as $CDPLAYER_SOUND_SERVER says) for tests that take a server away; and a way to point this
+// process at any server.
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <sys/types.h>
 
 namespace testsupport {
 
@@ -23,13 +22,12 @@ public:
     QString sinkName() const { return sink_; }
     void start();
     void stop();  // returns once the server has exited
-    void kill();  // SIGKILL, as a crash would end it; returns once the process is gone
+    void kill();  // SIGKILL, as a crash would end it; returns once its processes are gone
     // SIGSTOP: the server stops answering, as a hung one would, until thaw() (SIGCONT).
     void freeze();
     void thaw();
 
 private:
-    pid_t pid() const;
     QTemporaryDir dir_;
     QString sink_;
     bool running_ = false;

@@ -77,6 +77,53 @@ long playbackBufferLatencyUs()
     return match.hasMatch() ? match.captured(1).toLong() : -1;
 }
 
+bool soundServerIsPipeWire() { return pactl({"info"}).contains(QRegularExpression(R"(Server Name:.*PipeWire)")); }
+
+long playbackNodeLatencyUs()
+{
+    // node.latency = "882/44100": frames at a rate
+    static const QRegularExpression latency(R"re(node\.latency = "(\d+)/(\d+)")re");
+    const auto match = latency.match(pactl({"list", "sink-inputs"}));
+    if (!match.hasMatch() || match.captured(2).toLong() <= 0) return -1;
+    return match.captured(1).toLong() * 1'000'000 / match.captured(2).toLong();
+}
+
+int loadNullSink(const QString& name)
+{
+    bool ok = false;
+    const int index = pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=44100", "channels=2"})
+                          .trimmed()
+                          .toInt(&ok);
+    return ok ? index : -1;
+}
+
+bool unloadModule(int index)
+{
+    QProcess p;
+    p.start("pactl", {"unload-module", QString::number(index)});
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool setDefaultSink(const QString& name)
+{
+    pactl({"set-default-sink", name});
+    return defaultSinkName() == name;
+}
+
+QString defaultSinkName() { return pactl({"get-default-sink"}).trimmed(); }
+
+int sinkSampleRate(const QString& sink)
+{
+    // One block a sink: "Name: cdplayer_test" ... "Sample Specification: s16le 2ch 44100Hz"
+    static const QRegularExpression spec(R"(Sample Specification:.* (\d+)Hz)");
+    for (const QString& block : pactl({"list", "sinks"}).split(QRegularExpression(R"(\n(?=Sink #))"))) {
+        if (!block.contains("Name: " + sink + "\n")) continue;
+        const auto match = spec.match(block);
+        return match.hasMatch() ? match.captured(1).toInt() : 0;
+    }
+    return 0;
+}
+
 NoSoundServer::NoSoundServer() : saved_(qgetenv("PULSE_SERVER"))
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent/cdplayer-no-server/native");

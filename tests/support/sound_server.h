@@ -33,7 +33,23 @@ int serverClientCount();
 long testSinkConfiguredLatencyUs();
 
 // How much of the first playing stream the server holds now, in microseconds; -1 when none plays.
+// (pipewire-pulse keeps this to itself and says 0.)
 long playbackBufferLatencyUs();
+
+// True when the server is PipeWire's (pipewire-pulse), as `pactl info` names it.
+bool soundServerIsPipeWire();
+
+// The graph period that pipewire-pulse asks for on behalf of the first playing stream (its
+// node.latency), in microseconds; -1 when none plays or the server does not say.
+long playbackNodeLatencyUs();
+
+// Adds a null sink (stereo, 44.1 kHz) to the server; returns its module's index, or -1.
+int loadNullSink(const QString& name);
+bool unloadModule(int index);
+bool setDefaultSink(const QString& name);
+QString defaultSinkName();
+// The sample rate of a sink, from pactl; 0 when pactl does not say.
+int sinkSampleRate(const QString& sink);
 
 // Points this process at a server that is not there, for as long as it lives.
 class NoSoundServer {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -37,6 +38,9 @@ constexpr int BufferedMs = SinkLatencyMs + 2 * RequestMs;
 constexpr int PrebufferMs = 40;  // what must be there before sound starts
 constexpr std::uint32_t FullVolume = 0xFFFFFFFFu;
 constexpr auto OpenTimeout = std::chrono::seconds(3);
+// How fast the position's origin may move later between timing reports: 1/10000 of the time
+// passed, 100 ppm, more than the clocks of sound cards differ from the system's.
+constexpr std::int64_t DriftAllowance = 10'000;
 
 pa_sample_spec sampleSpec(const AudioFormat& f)
 {
@@ -84,6 +88,7 @@ struct SoundStream::Impl {
     void pump();
     void startDrain();
     void publishPosition();
+    std::int64_t periodOfTheReadIndex(std::int64_t taken);
     void askForFreshTiming();
     void applyVolume();
     std::int64_t extrapolatedFrames() const;
@@ -139,6 +144,13 @@ struct SoundStream::Impl {
     // originNs + n / rate; otherwise it stands at frozenFrames.
     std::atomic<bool> running{false};
     std::atomic<std::int64_t> originNs{0};
+    // The graph period as pipewire-pulse shows it (see periodOfTheReadIndex): what this stream has
+    // shown of it so far, the last one learnt (from this stream or, before it has moved, the one
+    // before it), and the read index of the last report. Lock held.
+    std::int64_t streamPeriodFrames = 0;
+    std::int64_t learntPeriodFrames = 0;
+    std::int64_t lastTaken = 0;
+    std::int64_t boundMadeNs = 0;  // when the report behind originNs was made; lock held
     std::atomic<std::int64_t> frozenFrames{0};
     std::atomic<std::int64_t> writtenFrames{0};
 
@@ -195,6 +207,8 @@ void SoundStream::Impl::createStream()
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
     appliedVolume.reset();
     freshTimingPending = 0;
+    streamPeriodFrames = 0;
+    lastTaken = 0;
     if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) destroyStream();
 }
 
@@ -302,10 +316,23 @@ void SoundStream::Impl::publishPosition()
         if (!timing || !timing->playing || timing->read_index_corrupt || timing->read_index < 0) return;
         const std::int64_t taken =
             static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(bytesPerFrame);
-        const auto held = static_cast<std::int64_t>(timing->sink_usec * format.rate / PA_USEC_PER_SEC);
+        const bool sinkLatencyKnown = timing->sink_usec > 0;
+        const auto held = sinkLatencyKnown
+                              ? static_cast<std::int64_t>(timing->sink_usec * format.rate / PA_USEC_PER_SEC)
+                              : periodOfTheReadIndex(taken);
         const std::int64_t frames = std::clamp<std::int64_t>(taken - held, 0, writtenFrames.load());
         const auto madeNs = nowNs() - static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp)) * 1000;
-        originNs = madeNs - frames * 1'000'000'000 / format.rate;
+        std::int64_t origin = madeNs - frames * 1'000'000'000 / format.rate;
+        // With a period taken off, a report made later in the period is behind what is heard by
+        // that much: the report that puts frame 0 earliest is the closest. The origin kept gives way
+        // slowly, so that a sink whose clock runs a little slow is followed, and at once to a report
+        // more than a period later, which shows that the sound stood still (the stream ran dry).
+        if (!sinkLatencyKnown && held > 0 && running && boundMadeNs > 0) {
+            const std::int64_t kept = originNs.load() + (madeNs - boundMadeNs) / DriftAllowance;
+            if (origin - kept < held * 1'000'000'000 / format.rate) origin = std::min(origin, kept);
+        }
+        originNs = origin;
+        boundMadeNs = madeNs;
         running = true;
     } else {
         // Corked: everything the sink has taken will be heard, and nothing more.
@@ -316,6 +343,21 @@ void SoundStream::Impl::publishPosition()
                      writtenFrames.load());
         running = false;
     }
+}
+
+// pipewire-pulse reports no sink latency, and counts a whole period of the graph as read from the
+// stream as soon as the graph takes it, a period before that period has been heard. The period is
+// the largest step that every move of the read index (from 0, where a stream starts) is a multiple
+// of, learnt from the reports while playing. A short read (an underrun, the end) makes it smaller,
+// so that less is taken off, never more. PulseAudio reports the sink's latency, and this is not used.
+std::int64_t SoundStream::Impl::periodOfTheReadIndex(std::int64_t taken)
+{
+    if (taken > lastTaken) {
+        streamPeriodFrames = std::gcd(streamPeriodFrames, taken - lastTaken);
+        learntPeriodFrames = streamPeriodFrames;
+    }
+    lastTaken = taken;
+    return learntPeriodFrames;
 }
 
 // After a cork, with the lock held: asks the server how far the sink read (it

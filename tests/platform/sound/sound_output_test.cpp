@@ -14,7 +14,9 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -117,40 +119,70 @@ TEST_F(SoundStreamTest, PauseStopsTheSoundAndResumeGoesOnFromTheSameSample)
         << "playback did not resume at sample " << heard;
 }
 
-// The position is the frame being heard from the first block on, and again after a resume, also
-// when the stream stood still for a second before: the server's reports from while it stood
-// still must not run the clock on.
-TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAndAfterAResume)
+namespace {
+
+struct Reading {
+    std::int64_t ns;
+    std::int64_t frames;
+};
+
+// Half a second of readings, 10 ms apart; one our thread was held up in the middle of is dropped.
+std::vector<Reading> readHalfASecond(const SoundStream& stream)
+{
+    std::vector<Reading> readings;
+    for (int i = 0; i < 50; ++i) {
+        const std::int64_t before = steadyNowNs();
+        const std::int64_t frames = stream.framesPlayed();
+        const std::int64_t after = steadyNowNs();
+        if (after - before < 2'000'000) readings.push_back({(before + after) / 2, frames});
+        std::this_thread::sleep_for(10ms);
+    }
+    return readings;
+}
+
+// Each reading against what had been heard then: `before`, plus what was heard since frame `soundAt`
+// of the recording.
+void expectHeard(const SinkClock& clock, const std::vector<Reading>& readings, std::int64_t soundAt,
+                 std::int64_t before, const char* when)
+{
+    ASSERT_GE(readings.size(), 25u) << when;
+    double least = INFINITY, most = -INFINITY;
+    for (const Reading& r : readings) {
+        const double played = clock.framesAt(r.ns);
+        ASSERT_GE(played, 0) << when;
+        const double heard = double(before) + std::max(0.0, played - double(soundAt));
+        EXPECT_NEAR(double(r.frames), heard, 20.0 * FramesPerMs)
+            << when << ", " << (played - double(soundAt)) / FramesPerMs << " ms into the sound";
+        least = std::min(least, (double(r.frames) - heard) / FramesPerMs);
+        most = std::max(most, (double(r.frames) - heard) / FramesPerMs);
+    }
+    std::printf("%s: the position was %.1f to %.1f ms off what was heard\n", when, least, most);
+}
+
+// The position is the frame being heard from the first block on, again after a resume, also
+// when the stream stood still for a second before (the server's reports from while it stood still
+// must not run the clock on), and after a jump (reset, then start from elsewhere). It plays to the
+// sink `sink` of the server this process is pointed at.
+void expectThePositionIsWhatIsHeard(const QString& sink)
 {
     const auto pattern = noisePattern(3 * Rate, 2, 5);
+    constexpr std::int64_t JumpTo = 2 * Rate;
     SampleSource source(pattern);
     DeviceEvents events;
-    MonitorRecorder recorder;
+    MonitorRecorder recorder(sink);
     SinkClock clock(recorder);
     SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
-    struct Reading {
-        std::int64_t ns;
-        std::int64_t frames;
-    };
-    // Half a second of readings, 10 ms apart; one our thread was held up in the middle of is dropped.
-    auto readHalfASecond = [&stream] {
-        std::vector<Reading> readings;
-        for (int i = 0; i < 50; ++i) {
-            const std::int64_t before = steadyNowNs();
-            const std::int64_t frames = stream.framesPlayed();
-            const std::int64_t after = steadyNowNs();
-            if (after - before < 2'000'000) readings.push_back({(before + after) / 2, frames});
-            std::this_thread::sleep_for(10ms);
-        }
-        return readings;
-    };
     std::this_thread::sleep_for(1s);  // ready and corked
     stream.start();
-    const std::vector<Reading> afterStart = readHalfASecond();
+    const std::vector<Reading> afterStart = readHalfASecond(stream);
     stream.pause();
     std::this_thread::sleep_for(1s);
     stream.resume();
-    const std::vector<Reading> afterResume = readHalfASecond();
+    const std::vector<Reading> afterResume = readHalfASecond(stream);
+    stream.reset();
+    source.moveTo(JumpTo);
+    stream.start();
+    const std::vector<Reading> afterJump = readHalfASecond(stream);
     ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 10s));
     clock.stop();
     const auto recording = recorder.stopAfter(300ms);
@@ -161,24 +193,96 @@ TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAndAfterAResume)
     ASSERT_GT(gap, start) << "no pause in the recording";
     const std::int64_t resumed = firstSoundFrame(recording, 2, 0, gap);
     ASSERT_GT(resumed, gap);
-    // What had been heard of the pattern at each reading, against the position read then.
-    auto expectHeard = [&](const std::vector<Reading>& readings, std::int64_t soundAt, std::int64_t patternFrame,
-                           const char* when) {
-        ASSERT_GE(readings.size(), 25u) << when;
-        for (const Reading& r : readings) {
-            const double played = clock.framesAt(r.ns);
-            ASSERT_GE(played, 0) << when;
-            const double heard = double(patternFrame) + std::max(0.0, played - double(soundAt));
-            EXPECT_NEAR(double(r.frames), heard, 40.0 * FramesPerMs)
-                << when << ", " << (played - double(soundAt)) / FramesPerMs << " ms into the sound";
-        }
-    };
-    expectHeard(afterStart, start, 0, "after the start");
-    expectHeard(afterResume, resumed, gap - start, "after the resume");
+    const std::int64_t jumped = locate(recording, pattern, JumpTo, resumed);
+    ASSERT_GT(jumped, resumed) << "the part after the jump is missing";
+    expectHeard(clock, afterStart, start, 0, "after the start");
+    expectHeard(clock, afterResume, resumed, gap - start, "after the resume");
+    expectHeard(clock, afterJump, jumped, 0, "after the jump");
+}
+
+// Plays `samples`, but stops at frame `stallAt` until let go, as a slow disc would.
+class StallingSource : public SampleSource {
+public:
+    StallingSource(std::vector<std::int16_t> samples, std::size_t stallAt)
+        : SampleSource(std::move(samples)), stallAt_(stallAt)
+    {
+    }
+    std::size_t render(void* out, std::size_t frames) override
+    {
+        if (rendered_ + frames > stallAt_) letGo_.wait(false);
+        rendered_ += frames;
+        return SampleSource::render(out, frames);
+    }
+    void letGo()
+    {
+        letGo_ = true;
+        letGo_.notify_all();
+    }
+
+private:
+    std::size_t stallAt_;
+    std::size_t rendered_ = 0;
+    std::atomic<bool> letGo_{false};
+};
+
+}  // namespace
+
+// On PipeWire, at the graph periods a desktop runs at: each on a server of its own.
+TEST_F(SoundStreamTest, ThePositionIsWhatIsHeardFromTheStartAfterAResumeAndAfterAJump)
+{
+    if (!soundServerIsPipeWire()) {
+        expectThePositionIsWhatIsHeard(testSinkName());
+        return;
+    }
+    for (const char* quantum : {"256", "1024", "2048"}) {
+        SCOPED_TRACE(std::string("PipeWire at a period of ") + quantum + " frames");
+        std::printf("PipeWire at a period of %s frames:\n", quantum);
+        ScopedEnv period("CDPLAYER_PIPEWIRE_QUANTUM", quantum);
+        PrivateSoundServer server(QStringLiteral("cdplayer_position"));
+        ScopedEnv address("PULSE_SERVER", server.address());
+        expectThePositionIsWhatIsHeard(server.sinkName());
+    }
+}
+
+// The source falls behind (a slow disc) and the stream runs dry: the sound stands still, and the
+// position with it, and both go on together once the source catches up.
+TEST_F(SoundStreamTest, ThePositionStandsStillWhileTheStreamRunsDry)
+{
+    const auto pattern = noisePattern(3 * Rate, 2, 6);
+    StallingSource source(pattern, Rate);
+    DeviceEvents events;
+    MonitorRecorder recorder;
+    SinkClock clock(recorder);
+    SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
+    struct LetGo {
+        StallingSource& source;
+        ~LetGo() { source.letGo(); }  // before the stream goes, should the test stop early
+    } letGo{source};
+    stream.start();
+    std::this_thread::sleep_for(3s);  // a second of sound, then dry for a second or more
+    source.letGo();
+    std::this_thread::sleep_for(200ms);
+    const std::vector<Reading> afterDry = readHalfASecond(stream);
+    ASSERT_TRUE(events.waitFor(DeviceEvent::Ended, 10s));
+    clock.stop();
+    const auto recording = recorder.stopAfter(300ms);
+
+    const std::int64_t start = locate(recording, pattern);
+    ASSERT_GE(start, 0);
+    const std::int64_t dry = firstSilenceFrame(recording, 2, 100 * FramesPerMs, start);
+    ASSERT_GT(dry, start) << "the stream never ran dry";
+    const std::int64_t again = firstSoundFrame(recording, 2, 0, dry);
+    ASSERT_GT(again, dry);
+    EXPECT_GE(again - dry, Rate / 2) << "dry for less than half a second";
+    expectHeard(clock, afterDry, again, dry - start, "after running dry");
 }
 
 // The sink mixes only a little ahead of what is heard, so that Play, Pause and a volume change are
 // heard at once, while the server holds enough of ours to ride out our threads being late.
+// PulseAudio sets the sink's latency from what the stream asks for, and shows it and what it holds
+// of the stream. PipeWire's sink mixes one graph period ahead, the shortest that any stream asks
+// for within the graph's limits; pipewire-pulse shows the period it asks for on our behalf, and
+// neither the sink's latency nor what it holds of the stream (it says 0 for both).
 TEST_F(SoundStreamTest, TheSinkMixesLittleAheadWhileTheServerHoldsAFifthOfASecondOrMore)
 {
     SampleSource source(noisePattern(3 * Rate, 2, 4));
@@ -186,6 +290,13 @@ TEST_F(SoundStreamTest, TheSinkMixesLittleAheadWhileTheServerHoldsAFifthOfASecon
     SoundStream stream({Rate, 2, SampleType::S16}, source, events.notifier());
     stream.start();
     std::this_thread::sleep_for(300ms);
+    if (soundServerIsPipeWire()) {
+        const long period = playbackNodeLatencyUs();
+        ASSERT_GT(period, 0) << "pactl did not show the period asked for the stream";
+        EXPECT_LE(period, 25'000);
+        EXPECT_EQ(testSinkConfiguredLatencyUs(), 0) << "pipewire-pulse shows the sink's latency now: check it";
+        return;
+    }
     const long sinkLatency = testSinkConfiguredLatencyUs();
     long mostHeld = -1;
     for (int i = 0; i < 5; ++i) {

@@ -168,6 +168,36 @@ TEST_F(WaveAudioTest, OtherRatesAndEncodingsKeepPitchLevelAndLength)
     }
 }
 
+// Desktops run their sound at 48 kHz: a CD-rate WAV is resampled on the way, so the samples are
+// no longer the file's, but its pitch, level and length are. (On PipeWire the whole graph runs at
+// 48 kHz; on PulseAudio the sink does.)
+TEST_F(WaveAudioTest, ASinkAt48kHzKeepsPitchLevelAndLength)
+{
+    ScopedEnv sinkRate("CDPLAYER_SINK_RATE", "48000");
+    PrivateSoundServer server(QStringLiteral("cdplayer_48k"));
+    ScopedEnv address("PULSE_SERVER", server.address());
+    ASSERT_EQ(sinkSampleRate(server.sinkName()), 48000);
+    const std::vector<double> hz = {440, 660};
+    writeWav(dir.path("cd-rate.wav"), {Rate, 2, SF_FORMAT_PCM_16}, sineTone(Rate, hz, 2.0, 0.5));
+    DeviceEvents local;
+    MonitorRecorder recorder(server.sinkName());
+    auto device = openWaveAudio(dir.path("cd-rate.wav"), local.notifier());
+    device->play();
+    ASSERT_TRUE(local.waitFor(DeviceEvent::Ended, 10s));
+    const auto recording = recorder.stopAfter(300ms);
+
+    const std::int64_t start = firstSoundFrame(recording, 2, 100);
+    ASSERT_GE(start, 0);
+    const std::int64_t end = firstSilenceFrame(recording, 2, Rate / 20, start);
+    ASSERT_GT(end, start);
+    EXPECT_NEAR((end - start) / FramesPerMs, 2000.0, 20.0) << "length heard in ms";
+    for (int channel = 0; channel < 2; ++channel) {
+        const auto middle = channelOf(recording, 2, channel, start + Rate / 10, Rate);
+        EXPECT_NEAR(dominantFrequency(middle, Rate, 100, 2000), hz[std::size_t(channel)], 1.0) << "channel " << channel;
+        EXPECT_NEAR(rmsDbfs(middle), 20 * std::log10(0.5 / std::sqrt(2.0)), 0.5) << "channel " << channel;
+    }
+}
+
 TEST_F(WaveAudioTest, PlaysEveryWavEncodingLibsndfileReads)
 {
     struct Case {
