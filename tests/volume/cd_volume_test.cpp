@@ -176,8 +176,8 @@ TEST(SpeakerVolume, FollowsTheDefaultSink)
     w.ResetPanel(full);
     ASSERT_EQ(testsupport::sinkVolumes(server.sinkName()), (std::vector<long>{raw(50000), raw(50000)}));
 
-    ASSERT_TRUE(testsupport::runPactl({"load-module", "module-null-sink", "sink_name=second", "rate=44100",
-                                       "channels=2", "norewinds=1"}));
+    ASSERT_TRUE(testsupport::runPactl(
+        {"load-module", "module-null-sink", "sink_name=second", "rate=44100", "channels=2", "norewinds=1"}));
     ASSERT_TRUE(testsupport::runPactl({"set-sink-volume", "second", "30000"}));
     ASSERT_TRUE(testsupport::runPactl({"set-default-sink", "second"}));
     // The mixer hears of the change from the server; nothing here asks it to look.
@@ -191,13 +191,19 @@ TEST(SpeakerVolume, FollowsTheDefaultSink)
     w.cmdVolInc->click();
     EXPECT_EQ(w.state.CdVolume, 35000);
     EXPECT_NEAR(w.prgVolume->Value(), 35000 / 65535.0 * 2000.0, 1e-2);
-    EXPECT_TRUE(QTest::qWaitFor([] { return testsupport::sinkVolumes("second") == std::vector<long>{35000, 35000}; },
-                                3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return testsupport::sinkVolumes("second") == std::vector<long>{35000, 35000};
+        },
+        3000));
     w.cmdVolDec->click();
     w.cmdVolDec->click();
     EXPECT_EQ(w.state.CdVolume, 25000);
-    EXPECT_TRUE(QTest::qWaitFor([] { return testsupport::sinkVolumes("second") == std::vector<long>{25000, 25000}; },
-                                3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return testsupport::sinkVolumes("second") == std::vector<long>{25000, 25000};
+        },
+        3000));
     EXPECT_EQ(testsupport::sinkVolumes(server.sinkName()), (std::vector<long>{raw(50000), raw(50000)}));
     EXPECT_TRUE(messages.messages.empty());
 }
