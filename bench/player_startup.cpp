@@ -4,12 +4,13 @@
 
 #include "startup_probe.h"
 
-#include "window/start.h"
+#include "desktop/desktop_start.h"
 
 #include <memory>
 
 int main(int argc, char** argv)
 {
     std::unique_ptr<bench::StartupProbe> probe;
-    return startPlayer(argc, argv, [&](QWidget& window) { probe = std::make_unique<bench::StartupProbe>(window); });
+    return startDesktopPlayer(argc, argv,
+                              [&](QWidget& window) { probe = std::make_unique<bench::StartupProbe>(window); });
 }

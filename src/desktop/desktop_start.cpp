@@ -10,7 +10,7 @@
 
 #include <QCoreApplication>
 
-int startDesktopPlayer(int argc, char** argv)
+int startDesktopPlayer(int argc, char** argv, const std::function<void(QWidget& window)>& watch)
 {
     desktop::CommandLine commandLine;
     StartHooks hooks;
@@ -18,9 +18,10 @@ int startDesktopPlayer(int argc, char** argv)
         commandLine = desktop::readCommandLine(QCoreApplication::arguments());
         return commandLine.exitCode;
     };
-    hooks.beforeShow = [](cdplayer& window) {
-        new desktop::DropTarget(window);
+    hooks.beforeShow = [&](cdplayer& window) {
+        new desktop::DropTarget(window);  // owned by the window
         new desktop::MprisService(window);
+        if (watch) watch(window);
     };
     hooks.afterShow = [&](cdplayer& window) {
         if (!commandLine.argument.isEmpty())

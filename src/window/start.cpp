@@ -8,13 +8,6 @@
 #include <QApplication>
 #include <QTimer>
 
-int startPlayer(int argc, char** argv, const std::function<void(QWidget& window)>& beforeShow)
-{
-    StartHooks hooks;
-    if (beforeShow) hooks.beforeShow = [&](cdplayer& window) { beforeShow(window); };
-    return startPlayer(argc, argv, hooks);
-}
-
 int startPlayer(int argc, char** argv, const StartHooks& hooks)
 {
     platform::mixerConnectAhead();  // for Form_Load's volume write, while the toolkit starts

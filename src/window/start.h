@@ -5,12 +5,7 @@
 #include <functional>
 #include <optional>
 
-class QWidget;
 class cdplayer;
-
-// Starts the player and runs it until it ends; returns the program's exit code.
-// `beforeShow` (when set) sees the window once it is built, just before it is shown.
-int startPlayer(int argc, char** argv, const std::function<void(QWidget& window)>& beforeShow = {});
 
 // What the desktop adds around the window.
 struct StartHooks {
