@@ -41,6 +41,7 @@ constexpr auto OpenTimeout = std::chrono::seconds(3);
 // How fast the position's origin may move later between timing reports: 1/10000 of the time
 // passed, 100 ppm, more than the clocks of sound cards differ from the system's.
 constexpr std::int64_t DriftAllowance = 10'000;
+constexpr auto CorkedAnswerWait = std::chrono::milliseconds(60);
 
 pa_sample_spec sampleSpec(const AudioFormat& f)
 {
@@ -362,13 +363,16 @@ std::int64_t SoundStream::Impl::periodOfTheReadIndex(std::int64_t taken)
 
 // After a cork, with the lock held: asks the server how far the sink read (it
 // answers after the cork has taken effect), so that the place kept becomes the
-// last frame heard, also when the sink had mixed a little ahead. Nobody waits
-// for the answer: until it comes, and without one, the place stays where our
-// clock put it, from the server's last report.
+// last frame heard, also when the sink had taken a little ahead (on PipeWire a
+// whole period of the graph, some 23 ms). PulseAudio answers within a few
+// milliseconds, pipewire-pulse once the cork has taken effect in the graph, a
+// period or two later. The wait stops there, so that a stalled server holds the
+// caller up no longer; the place then stays where our clock put it, from the
+// server's last report.
 void SoundStream::Impl::freezeWhereTheSinkStopped()
 {
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY) return;
-    if (pa_operation* op = pa_stream_update_timing_info(stream, &Impl::onCorkedTiming, this)) pa_operation_unref(op);
+    connection.await(pa_stream_update_timing_info(stream, &Impl::onCorkedTiming, this), CorkedAnswerWait);
 }
 
 void SoundStream::Impl::onCorkedTiming(pa_stream* s, int success, void* self)

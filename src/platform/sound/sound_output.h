@@ -65,9 +65,9 @@ public:
     // Starts feeding from the source's current place and plays.
     void start();
     // Silences at once; resume() goes on from the same sample. The place kept
-    // is where the clock, run on from the server's last report, says; the
-    // server's word on where the sink stopped refines it once it comes, with
-    // nobody waiting for it.
+    // is where the sink stopped, as the server says within 60 ms; a server that
+    // does not answer by then leaves it where the clock, run on from the
+    // server's last report, says.
     void pause();
     void resume();
     // Stops and drops everything buffered; the feeder is idle when this returns,
