@@ -114,6 +114,7 @@ def run(binary):
             ("play", lambda: playerctl("play"), "Playing", CD_TONES[0]),
             ("play-pause while playing", lambda: playerctl("play-pause"), "Paused", None),
             ("play-pause while paused", lambda: playerctl("play-pause"), "Playing", CD_TONES[0]),
+            ("SetPosition to 10 s into track 1", lambda: playerctl("position", "10"), "Playing", CD_TONES[0]),
             ("next", lambda: playerctl("next"), "Playing", CD_TONES[1]),
             ("stop", lambda: playerctl("stop"), "Stopped", None),
             ("Play with the panel idle (its button greyed)", lambda: call("Play"), "Stopped", None),
@@ -123,6 +124,9 @@ def run(binary):
                 command()
             status_becomes(status, what)
             expect_heard(folder, what, hz)
+            if what.startswith("SetPosition"):
+                position = float(playerctl("position"))
+                check(10.0 <= position < CD_TRACK_SECONDS, "the position after SetPosition: %s s" % position)
             if what == "next":
                 got = playerctl("metadata", "--format", meta)
                 check(got == "'/org/example/MavoCdPlayer/Track/2'|Track 2|%s|%s|%d|2" % (ARTIST, ALBUM,
