@@ -23,11 +23,15 @@ from accessibility import Reader, Session, answer_message, check, main, message_
 from user_flow import CD_TONES, WAV_HZ, Monitor, User, expect_pitch, write_disc, write_wav
 
 
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+
+
 def start(session, reader, argument, cd_setting):
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
     env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
     env["CDPLAYER_CD_DEVICE"] = cd_setting
+    env["CDPLAYER_SOUNDFONT"] = SOUNDFONT  # the one the suite pins, whatever the system's default
     player = session.spawn([session.binary, argument], env=env)
     app = wait_for("the player on the accessibility desktop",
                    lambda: check(player.poll() is None, "the player ended at start") or reader.application())

@@ -22,6 +22,7 @@ from accessibility import Failure, Session, check, main, wait_for
 from user_flow import CD_TONES, WAV_HZ, Monitor, pitch_heard, write_wav
 
 PLAYER = "MavoCdPlayer"
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 TITLES = ["Low Sine", None, "High Sine"]  # CD-Text per track; track 2 has none
 ALBUM, ARTIST = "Tönë Album", "The Sines"
 CD_TRACK_SECONDS = 15  # long enough that track 1 still plays through the cases that expect it
@@ -92,7 +93,8 @@ def run(binary):
         cue = write_disc(folder)
         wav = write_wav(folder)
         session.start_session_bus()
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        # The soundfont the suite pins: the system's default may be one that takes seconds to load.
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", CDPLAYER_SOUNDFONT=SOUNDFONT)
         env.pop("CDPLAYER_CD_DEVICE", None)
         player = session.spawn([binary, cue], env=env)
         wait_for("the player on the bus", lambda: check(player.poll() is None, "the player ended") or
