@@ -15,6 +15,13 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
   DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian
   VERBATIM)
 add_custom_target(cdplayer_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
+# The manual page, compressed as Debian keeps them.
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/cdplayer.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+  COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/data/cdplayer.1 > ${PROJECT_BINARY_DIR}/man/cdplayer.1.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/data/cdplayer.1)
+add_custom_target(cdplayer_man ALL DEPENDS ${PROJECT_BINARY_DIR}/man/cdplayer.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/man/cdplayer.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
   DESTINATION ${CDPLAYER_DOC_DIR})
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's command line: cdplayer [FILE | DEVICE | URI], with --help and --version.
+// It is read before the toolkit starts, so that help, the version and usage errors need
+// no display and open no window.
 
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -16,7 +17,8 @@ struct CommandLine {
     QString argument;
 };
 
-// Reads the arguments (the program's name first). Help and version go to stdout, usage errors to stderr.
-CommandLine readCommandLine(const QStringList& arguments);
+// Reads the program's arguments, passing over the toolkit's own (-platform NAME, -reverse, ...).
+// Help and the version go to stdout, usage errors to stderr.
+CommandLine readCommandLine(int argc, char** argv);
 
 }  // namespace desktop

@@ -8,24 +8,20 @@
 #include "window/cdplayer.h"
 #include "window/start.h"
 
-#include <QCoreApplication>
-
 int startDesktopPlayer(int argc, char** argv, const std::function<void(QWidget& window)>& watch)
 {
-    desktop::CommandLine commandLine;
+    const desktop::CommandLine commandLine = desktop::readCommandLine(argc, argv);
+    if (commandLine.exitCode) return *commandLine.exitCode;
     StartHooks hooks;
-    hooks.beforeWindow = [&] {
-        commandLine = desktop::readCommandLine(QCoreApplication::arguments());
-        return commandLine.exitCode;
-    };
     hooks.beforeShow = [&](cdplayer& window) {
         new desktop::DropTarget(window);  // owned by the window
         new desktop::MprisService(window);
         if (watch) watch(window);
     };
-    hooks.afterShow = [&](cdplayer& window) {
-        if (!commandLine.argument.isEmpty())
+    if (!commandLine.argument.isEmpty()) {
+        hooks.afterShow = [&](cdplayer& window) {
             desktop::openFromOutside(window, desktop::openRequestFor(commandLine.argument));
-    };
+        };
+    }
     return startPlayer(argc, argv, hooks);
 }

@@ -16,9 +16,6 @@ int startPlayer(int argc, char** argv, const StartHooks& hooks)
     QApplication::setApplicationName("Mavo Cd Player");
     QApplication::setApplicationVersion(CDPLAYER_VERSION);
     QApplication::setDesktopFileName(CDPLAYER_APP_ID);
-    if (hooks.beforeWindow) {
-        if (const std::optional<int> code = hooks.beforeWindow()) return *code;
-    }
     fontConfig.wait();
     cdplayer window;
     if (hooks.beforeShow) hooks.beforeShow(window);

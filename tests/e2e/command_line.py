@@ -7,7 +7,8 @@ a WAV is heard on the test sink's monitor and its length shown; a disc image
 named on the command line plays its track 1, in place of the one that
 CDPLAYER_CD_DEVICE names; a text file, a missing file and a folder each say
 "Invalid filename." and leave the panel idle with the player still running;
-two arguments end it at once with exit code 2 and no window.
+two arguments end it at once with exit code 2, and --help and --version answer,
+all with no display to open a window on.
 Needs the test sound server (./test).
 Usage: command_line.py PATH-TO-CDPLAYER
 """
@@ -22,11 +23,15 @@ from accessibility import Reader, Session, answer_message, check, main, message_
 from user_flow import CD_TONES, WAV_HZ, Monitor, User, expect_pitch, write_disc, write_wav
 
 
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+
+
 def start(session, reader, argument, cd_setting):
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
     env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
     env["CDPLAYER_CD_DEVICE"] = cd_setting
+    env["CDPLAYER_SOUNDFONT"] = SOUNDFONT  # the one the suite pins, whatever the system's default
     player = session.spawn([session.binary, argument], env=env)
     app = wait_for("the player on the accessibility desktop",
                    lambda: check(player.poll() is None, "the player ended at start") or reader.application())
@@ -67,14 +72,24 @@ def refused(session, reader, folder, argument, cd_setting, what):
     print("%s: Invalid filename., idle panel, still running" % what)
 
 
-def two_arguments(session, wav):
-    started = time.monotonic()
-    result = subprocess.run([session.binary, wav, wav], capture_output=True, text=True, timeout=30,
-                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    check(result.returncode == 2, "two arguments: exit code %d" % result.returncode)
-    check("Usage:" in result.stderr, "two arguments: no usage on stderr: %r" % result.stderr)
-    check(result.stdout == "", "two arguments: wrote %r to stdout" % result.stdout)
-    print("two arguments: exit code 2 after %.2f s, usage on stderr" % (time.monotonic() - started))
+def answered_without_a_window(session, wav):
+    """Help, the version and usage errors: answered at once, with no display to open a window on."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+    cases = [
+        # (what, arguments, exit code, stdout has, stderr has)
+        ("two arguments", [wav, wav], 2, None, "Usage:"),
+        ("an unknown option", ["--loud", wav], 2, None, "Unknown option 'loud'"),
+        ("--help", ["--help"], 0, "[FILE | DEVICE | URI]", None),
+        ("--version", ["--version"], 0, "Mavo Cd Player 1.0", None),
+    ]
+    for what, arguments, code, out, err in cases:
+        result = subprocess.run([session.binary] + arguments, capture_output=True, text=True, timeout=30, env=env)
+        check(result.returncode == code, "%s: exit code %d, expected %d" % (what, result.returncode, code))
+        check(out is None and result.stdout == "" or out is not None and out in result.stdout,
+              "%s: stdout %r" % (what, result.stdout))
+        check(err is None and result.stderr == "" or err is not None and err in result.stderr,
+              "%s: stderr %r" % (what, result.stderr))
+        print("%s: exit code %d" % (what, code))
 
 
 def run(binary):
@@ -94,7 +109,7 @@ def run(binary):
         with open(text, "w") as out:
             out.write("not a wave\n")
 
-        two_arguments(session, wav)
+        answered_without_a_window(session, wav)
         session.start_display()
         session.start_session_bus()
         import pyatspi  # connects to the session bus named above

@@ -22,6 +22,7 @@ from accessibility import Failure, Session, check, main, wait_for
 from user_flow import CD_TONES, WAV_HZ, Monitor, pitch_heard, write_wav
 
 PLAYER = "MavoCdPlayer"
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 TITLES = ["Low Sine", None, "High Sine"]  # CD-Text per track; track 2 has none
 ALBUM, ARTIST = "Tönë Album", "The Sines"
 CD_TRACK_SECONDS = 15  # long enough that track 1 still plays through the cases that expect it
@@ -92,7 +93,8 @@ def run(binary):
         cue = write_disc(folder)
         wav = write_wav(folder)
         session.start_session_bus()
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        # The soundfont the suite pins: the system's default may be one that takes seconds to load.
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", CDPLAYER_SOUNDFONT=SOUNDFONT)
         env.pop("CDPLAYER_CD_DEVICE", None)
         player = session.spawn([binary, cue], env=env)
         wait_for("the player on the bus", lambda: check(player.poll() is None, "the player ended") or
@@ -114,6 +116,7 @@ def run(binary):
             ("play", lambda: playerctl("play"), "Playing", CD_TONES[0]),
             ("play-pause while playing", lambda: playerctl("play-pause"), "Paused", None),
             ("play-pause while paused", lambda: playerctl("play-pause"), "Playing", CD_TONES[0]),
+            ("SetPosition to 10 s into track 1", lambda: playerctl("position", "10"), "Playing", CD_TONES[0]),
             ("next", lambda: playerctl("next"), "Playing", CD_TONES[1]),
             ("stop", lambda: playerctl("stop"), "Stopped", None),
             ("Play with the panel idle (its button greyed)", lambda: call("Play"), "Stopped", None),
@@ -123,6 +126,9 @@ def run(binary):
                 command()
             status_becomes(status, what)
             expect_heard(folder, what, hz)
+            if what.startswith("SetPosition"):
+                position = float(playerctl("position"))
+                check(10.0 <= position < CD_TRACK_SECONDS, "the position after SetPosition: %s s" % position)
             if what == "next":
                 got = playerctl("metadata", "--format", meta)
                 check(got == "'/org/example/MavoCdPlayer/Track/2'|Track 2|%s|%s|%d|2" % (ARTIST, ALBUM,

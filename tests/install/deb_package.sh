@@ -29,7 +29,8 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/cdplayer ./usr/share/applications/$app_id.desktop ./usr/share/metainfo/$app_id.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/$app_id.svg ./usr/share/icons/hicolor/48x48/apps/$app_id.png \
-            ./usr/share/doc/$package/copyright ./usr/share/doc/$package/changelog.Debian.gz; do
+            ./usr/share/doc/$package/copyright ./usr/share/doc/$package/changelog.Debian.gz \
+            ./usr/share/man/man1/cdplayer.1.gz; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 
