@@ -170,9 +170,12 @@ MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets)
     if (soundfont.isEmpty()) throw NumberedError(err::DriverLoad);
     std::unique_ptr<MidiSynth> synth;
     std::unique_ptr<PresetKeeper> keeper;
+    // Only an .sf3's samples take long to load (they are decoded): with an .sf2 the keeper's
+    // tables would cost more memory than loading the samples again costs time.
+    const bool compressed = soundfont.endsWith(QLatin1String(".sf3"), Qt::CaseInsensitive);
     callOffThread([&] {
         synth = pool().take(soundfont);
-        if (!presets.empty()) keeper = std::make_unique<PresetKeeper>(soundfont, presets);
+        if (compressed && !presets.empty()) keeper = std::make_unique<PresetKeeper>(soundfont, presets);
     });
     return MidiSynthLease(std::move(synth), std::move(keeper), soundfont);
 }

@@ -99,7 +99,7 @@ private:
     QString soundfont_;
 };
 
-// A synthesizer with the soundfont loaded and `presets` kept loaded. On the window's thread
+// A synthesizer with the soundfont loaded, and for an .sf3 `presets` kept loaded. On the window's thread
 // it waits for the load in a local event loop that takes no user input (callOffThread).
 // Raises DriverLoad when there is no soundfont or FluidSynth cannot load it.
 MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets = {});
