@@ -167,21 +167,36 @@ void PlayerRemote::stop() { press(static_cast<int>(Button::Stop)); }
 void PlayerRemote::next() { press(static_cast<int>(Button::Next)); }
 void PlayerRemote::previous() { press(static_cast<int>(Button::Prev)); }
 
+namespace {
+
+// Where the track the read-out counts in starts, and how long it is; a file is one track.
+struct TrackSpan {
+    qint64 startMs = 0;
+    qint64 lengthMs = 0;
+};
+
+TrackSpan trackSpan(cdplayer& window)
+{
+    platform::MediaControl& control = *window.MMControl1;
+    const int track = cdTrack(window);
+    if (track > 0) return {control.TrackStartMs(track), control.TrackLengthMs(track)};
+    return {0, control.LengthMs()};
+}
+
+}  // namespace
+
 bool PlayerRemote::seek(qint64 offsetUs)
 {
     if (!canSeek()) return false;
-    platform::MediaControl& control = *window_->MMControl1;
     bool moved = false;
     platform::Ignore([&] {
-        const int track = cdTrack(*window_);
-        const qint64 trackStart = track > 0 ? control.TrackStartMs(track) : 0;
-        const qint64 trackLength = track > 0 ? control.TrackLengthMs(track) : control.LengthMs();
+        const TrackSpan span = trackSpan(*window_);
         const qint64 target = std::max<qint64>(positionUs() + offsetUs, 0) / 1000;
-        if (target >= trackLength) {
+        if (target >= span.lengthMs) {
             next();  // beyond the track's end: as the next track
             return;
         }
-        control.moveTo(trackStart + target);
+        window_->MMControl1->moveTo(span.startMs + target);
         moved = true;
     });
     return moved;
@@ -190,14 +205,11 @@ bool PlayerRemote::seek(qint64 offsetUs)
 bool PlayerRemote::setPosition(const QString& id, qint64 positionUs)
 {
     if (!canSeek() || id != trackId() || positionUs < 0) return false;
-    platform::MediaControl& control = *window_->MMControl1;
     bool moved = false;
     platform::Ignore([&] {
-        const int track = cdTrack(*window_);
-        const qint64 trackStart = track > 0 ? control.TrackStartMs(track) : 0;
-        const qint64 trackLength = track > 0 ? control.TrackLengthMs(track) : control.LengthMs();
-        if (positionUs / 1000 > trackLength) return;
-        control.moveTo(trackStart + positionUs / 1000);
+        const TrackSpan span = trackSpan(*window_);
+        if (positionUs / 1000 > span.lengthMs) return;
+        window_->MMControl1->moveTo(span.startMs + positionUs / 1000);
         moved = true;
     });
     return moved;
