@@ -24,9 +24,11 @@ bool DropTarget::takes(const QMimeData* data) const
 
 bool DropTarget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != window_) return false;
+    // The type first: the window's own QWidget part still sends events (a child removed) while it
+    // is destroyed, when it is no longer a cdplayer to compare with.
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    if (watched != window_) return false;
     auto* drop = static_cast<QDropEvent*>(event);
     if (!takes(drop->mimeData())) {
         drop->setDropAction(Qt::IgnoreAction);
