@@ -9,8 +9,9 @@ presses Return, then reads the length read-out through AT-SPI over and over unti
 (mm:ss). Then it clicks Play while FIRST_SOUND (bench_first_sound) records the test sink's monitor.
 Return and the click are sent with the XTest extension from this process, timed just before they
 are sent (CLOCK_MONOTONIC). Prints "open <ms> poll <ms> play <ms>": Return to the length shown,
-the span in which the length appeared (from the start of the read before the one that saw it
-to the end of that one: the resolution of "open"), and the click to the first sound.
+the span in which the length appeared (from the start of the look before the one that saw it,
+which found the read-out not on screen yet or showing something else, to the end of that one: the
+resolution of "open"), and the click to the first sound.
 Needs the test sound server (bench/run starts it).
 """
 import ctypes
@@ -104,7 +105,7 @@ def run(binary, first_sound, midi, length, soundfont):
         fake = FakeInput()
         pressed = fake.key(XK_RETURN)
         deadline = pressed + 10_000_000_000
-        reads = []  # (start, end) of each read that got the read-out's text
+        starts = []  # when each look at the read-out began (a look that found no read-out counts too)
         duration = None  # the track read-outs are on screen only with a device open
         while True:
             before = time.monotonic_ns()
@@ -115,14 +116,13 @@ def run(binary, first_sound, midi, length, soundfont):
             except Exception:  # not on screen yet, or busy while the window rearranges
                 text = None
             after = time.monotonic_ns()
-            if text is not None:
-                reads.append((before, after))
+            starts.append(before)
             if text == length:
                 break
             check(after < deadline, "the length read-out never showed %s (last read %r)" % (length, text))
         open_ms = (after - pressed) / 1e6
-        # The length appeared after the start of the read before the last one and before the end of the last.
-        poll_ms = (after - (reads[-2][0] if len(reads) > 1 else pressed)) / 1e6
+        # The length appeared after the start of the look before the last one and before the end of the last.
+        poll_ms = (after - (starts[-2] if len(starts) > 1 else pressed)) / 1e6
 
         time.sleep(0.5)
         x, y = centre(reader, showing(reader, window, "push button", "Play"))
