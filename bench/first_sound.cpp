@@ -44,7 +44,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the press is outside the recording\n");
         return 1;
     }
-    const std::int64_t sound = testsupport::firstSoundFrame(heard, 2, 0, static_cast<std::int64_t>(std::floor(atPress)));
+    const auto pressFrame = static_cast<std::int64_t>(std::floor(atPress));
+    const std::int64_t sound = testsupport::firstSoundFrame(heard, 2, 0, pressFrame);
     const std::int64_t soundNs = sound < 0 ? -1 : clock.timeOfFrame(sound);
     std::printf("first %.2f\n", soundNs < 0 ? -1.0 : double(soundNs - pressNs) / 1e6);
     return soundNs < 0 ? 1 : 0;
