@@ -8,6 +8,15 @@
 #include "window/cdplayer.h"
 #include "window/start.h"
 
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+// How long after the window is built the desktop's player controls are served: well after its first paint.
+constexpr auto MprisAfterShow = std::chrono::milliseconds(200);
+}  // namespace
+
 int startDesktopPlayer(int argc, char** argv, const std::function<void(QWidget& window)>& watch)
 {
     const desktop::CommandLine commandLine = desktop::readCommandLine(argc, argv);
@@ -15,7 +24,9 @@ int startDesktopPlayer(int argc, char** argv, const std::function<void(QWidget& 
     StartHooks hooks;
     hooks.beforeShow = [&](cdplayer& window) {
         new desktop::DropTarget(window);  // owned by the window
-        new desktop::MprisService(window);
+        // The desktop's player controls once the window is up: serving them connects to the
+        // session bus with threads of its own, which should not slow the window's first paint.
+        QTimer::singleShot(MprisAfterShow, &window, [&window] { new desktop::MprisService(window); });
         if (watch) watch(window);
     };
     if (!commandLine.argument.isEmpty()) {
