@@ -114,11 +114,11 @@ QString defaultSinkName() { return pactl({"get-default-sink"}).trimmed(); }
 
 int sinkSampleRate(const QString& sink)
 {
-    // One block a sink: "Name: cdplayer_test" ... "Sample Specification: s16le 2ch 44100Hz"
-    static const QRegularExpression spec(R"(Sample Specification:.* (\d+)Hz)");
+    // One block a sink: "Name: cdplayer_test" ... "s16le 2ch 44100Hz"; the rate is the one figure in Hz.
+    static const QRegularExpression rate(R"((\d+)Hz)");
     for (const QString& block : pactl({"list", "sinks"}).split(QRegularExpression(R"(\n(?=Sink #))"))) {
         if (!block.contains("Name: " + sink + "\n")) continue;
-        const auto match = spec.match(block);
+        const auto match = rate.match(block);
         return match.hasMatch() ? match.captured(1).toInt() : 0;
     }
     return 0;
