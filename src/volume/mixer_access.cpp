@@ -11,6 +11,21 @@
 using platform::False16;
 using platform::True16;
 
+namespace {
+// The details record for one value of `control`, held in `block`.
+platform::MIXERCONTROLDETAILS valueDetails(const platform::MIXERCONTROL& control, std::int32_t& block)
+{
+    platform::MIXERCONTROLDETAILS details;
+    details.cbStruct = sizeof(platform::MIXERCONTROLDETAILS);
+    details.dwControlID = control.dwControlID;
+    details.cChannels = 1;
+    details.cMultipleItems = 0;
+    details.cbDetails = sizeof(block);
+    details.paDetails = &block;
+    return details;
+}
+}  // namespace
+
 Bool16 cdplayer::MIXER_Open()
 {
     MIXER_Close();  // a replaced handle is closed, so choosing CD again leaks no connection
@@ -52,13 +67,7 @@ Bool16 cdplayer::MIXER_GetControl(platform::HMIXER hMixer, std::uint32_t compone
 Bool16 cdplayer::MIXER_SetVolume(platform::HMIXER hMixer, const platform::MIXERCONTROL& control, std::int32_t value)
 {
     std::int32_t block = value;
-    platform::MIXERCONTROLDETAILS details;
-    details.cbStruct = sizeof(platform::MIXERCONTROLDETAILS);
-    details.dwControlID = control.dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = 0;
-    details.cbDetails = sizeof(block);
-    details.paDetails = &block;
+    platform::MIXERCONTROLDETAILS details = valueDetails(control, block);
     state.MixerResult = static_cast<std::int32_t>(
         platform::mixerSetControlDetails(hMixer, &details, platform::MIXER_SETCONTROLDETAILSF_VALUE));
     return state.MixerResult == 0 ? True16 : False16;
@@ -69,13 +78,7 @@ Bool16 cdplayer::MIXER_SetVolume(platform::HMIXER hMixer, const platform::MIXERC
 Bool16 cdplayer::MIXER_GetVolume(platform::HMIXER hMixer, const platform::MIXERCONTROL& control, std::int32_t& value)
 {
     std::int32_t block = 0;
-    platform::MIXERCONTROLDETAILS details;
-    details.cbStruct = sizeof(platform::MIXERCONTROLDETAILS);
-    details.dwControlID = control.dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = 0;
-    details.cbDetails = sizeof(block);
-    details.paDetails = &block;
+    platform::MIXERCONTROLDETAILS details = valueDetails(control, block);
     if (platform::mixerGetControlDetailsA(hMixer, &details, platform::MIXER_GETCONTROLDETAILSF_VALUE) != 0)
         return False16;
     value = block;

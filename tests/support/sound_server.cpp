@@ -7,11 +7,18 @@
 namespace testsupport {
 
 namespace {
+// Runs pactl; true when it ended well within 5 s.
+bool runs(QProcess& p, const QStringList& args)
+{
+    p.start("pactl", args);
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// What pactl printed; empty when it failed.
 QString pactl(const QStringList& args)
 {
     QProcess p;
-    p.start("pactl", args);
-    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    if (!runs(p, args)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 }  // namespace
@@ -22,18 +29,12 @@ QString testSinkName()
     return sink.isEmpty() ? QStringLiteral("cdplayer_test") : sink;
 }
 
-bool soundServerAvailable()
-{
-    QProcess p;
-    p.start("pactl", {"info"});
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+bool soundServerAvailable() { return runPactl({"info"}); }
 
 bool runPactl(const QStringList& args)
 {
     QProcess p;
-    p.start("pactl", args);
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return runs(p, args);
 }
 
 std::vector<long> defaultSinkVolumes() { return sinkVolumes("@DEFAULT_SINK@"); }
@@ -97,12 +98,7 @@ int loadNullSink(const QString& name)
     return ok ? index : -1;
 }
 
-bool unloadModule(int index)
-{
-    QProcess p;
-    p.start("pactl", {"unload-module", QString::number(index)});
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+bool unloadModule(int index) { return runPactl({"unload-module", QString::number(index)}); }
 
 bool setDefaultSink(const QString& name)
 {
