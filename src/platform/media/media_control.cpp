@@ -252,7 +252,8 @@ void MediaControl::onUpdateTimer()
 {
     QPointer<MediaControl> self(this);
     emit StatusUpdate();
-    // A listener may have changed the interval or the device meanwhile; that set the timer already.
+    // Aimed again from where the position is now: a listener may have moved it meanwhile, and its
+    // own update then showed the new place.
     if (self && (updateAimed_ || aimedAtPosition())) scheduleUpdate(false);
 }
 
