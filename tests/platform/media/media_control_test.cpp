@@ -172,8 +172,7 @@ TEST_F(MediaControlWithWave, WithAStepUpdatesComeAsThePositionCrossesItWhilePlay
     ASSERT_GE(seconds.size(), 3u) << seen.toStdString();
     EXPECT_EQ(seconds.front(), 0) << seen.toStdString();
     EXPECT_GE(seconds.back(), 2) << seen.toStdString();
-    for (std::size_t i = 1; i < seconds.size(); ++i)
-        EXPECT_LE(seconds[i] - seconds[i - 1], 1) << seen.toStdString();
+    for (std::size_t i = 1; i < seconds.size(); ++i) EXPECT_LE(seconds[i] - seconds[i - 1], 1) << seen.toStdString();
     EXPECT_LE(seconds.size(), 2 * std::size_t(seconds.back() + 1)) << seen.toStdString();
 
     control.setCommand("Pause");
