@@ -19,6 +19,9 @@ using platform::IgnoreTest;
 void cdplayer::mmControl1_PlayClick(Bool16& Cancel)
 {
     (void)Cancel;
+    // A file's read-out shows whole seconds, rounded (FILE_ShowPosition): it turns as the position
+    // passes each half second, and is refreshed just then rather than on every tick in between.
+    MMControl1->setUpdateStep(state.IsCD ? 0 : 1000, 500);
     if (state.IsCD) {
         txtTimeRun->setText("[0]  00:00");
         if (MMControl1->Track() <= 1) MMControl1->setTrack(1);

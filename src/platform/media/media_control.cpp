@@ -45,7 +45,7 @@ MediaControl::MediaControl(QWidget* parent) : QWidget(parent)
         buttons_[i] = b;
     }
     updateTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&updateTimer_, &QTimer::timeout, this, &MediaControl::StatusUpdate);
+    connect(&updateTimer_, &QTimer::timeout, this, &MediaControl::onUpdateTimer);
     refreshButtons();
 }
 
@@ -61,6 +61,7 @@ void MediaControl::setCommand(const QString& command)
 {
     runCommand(command.trimmed().toLower());
     refreshButtons();
+    scheduleUpdate(true);
 }
 
 void MediaControl::runCommand(const QString& command)
@@ -143,10 +144,12 @@ void MediaControl::onDeviceEvent(unsigned generation, DeviceEvent event, int err
     if (event == DeviceEvent::Failed) {
         close();
         refreshButtons();
+        scheduleUpdate(true);
         emit Failure(errorNumber);
         return;
     }
     refreshButtons();
+    scheduleUpdate(true);
 }
 
 void MediaControl::seekKeepingPlay(std::int64_t ms)
@@ -195,10 +198,63 @@ void MediaControl::setUpdateInterval(int ms)
 {
     if (ms < 0 || ms > 65535) throw NumberedError(err::NotAvailable, "Invalid property value");
     updateInterval_ = ms;
+    updateAimed_ = false;
     if (ms == 0)
         updateTimer_.stop();
     else
         updateTimer_.start(ms);
+    scheduleUpdate(true);
+}
+
+void MediaControl::setUpdateStep(int stepMs, int offsetMs)
+{
+    if (stepMs < 0 || stepMs > 65535) throw NumberedError(err::NotAvailable, "Invalid property value");
+    updateStepMs_ = stepMs;
+    updateOffsetMs_ = stepMs > 0 ? (offsetMs % stepMs + stepMs) % stepMs : 0;
+    scheduleUpdate(true);
+}
+
+bool MediaControl::aimedAtPosition() const
+{
+    return updateStepMs_ > 0 && updateInterval_ > 0 && updateInterval_ < updateStepMs_ && device_ &&
+           device_->mode() == MciMode::Playing;
+}
+
+// Sets the timer for the next status update. Timed by the interval, the timer runs on undisturbed
+// (a command does not shift its beat). Timed by the position, it is aimed just after the next
+// crossing, or within the interval when `soon` (the position may just have jumped).
+void MediaControl::scheduleUpdate(bool soon)
+{
+    if (updateInterval_ == 0) {
+        updateTimer_.stop();
+        updateAimed_ = false;
+        return;
+    }
+    if (!aimedAtPosition()) {
+        if (updateAimed_ || !updateTimer_.isActive()) updateTimer_.start(updateInterval_);
+        updateAimed_ = false;
+        return;
+    }
+    // The read-out turns when the position passes a crossing; the update comes a little after it,
+    // so that the position it reads has passed it even when the timer fires a millisecond early.
+    constexpr std::int64_t PastCrossingMs = 2;
+    const std::int64_t position = device_->positionMs();
+    const std::int64_t step = updateStepMs_;
+    const std::int64_t sinceCrossing = position - updateOffsetMs_ - PastCrossingMs;
+    const std::int64_t crossings = sinceCrossing >= 0 ? sinceCrossing / step + 1 : -((-sinceCrossing - 1) / step);
+    std::int64_t wait = updateOffsetMs_ + crossings * step + PastCrossingMs - position;
+    if (soon) wait = std::min<std::int64_t>(wait, updateInterval_);
+    updateTimer_.start(static_cast<int>(std::max<std::int64_t>(wait, 1)));
+    updateAimed_ = true;
+}
+
+void MediaControl::onUpdateTimer()
+{
+    QPointer<MediaControl> self(this);
+    emit StatusUpdate();
+    // Aimed again from where the position is now: a listener may have moved it meanwhile, and its
+    // own update then showed the new place.
+    if (self && (updateAimed_ || aimedAtPosition())) scheduleUpdate(false);
 }
 
 void MediaControl::setAutoEnable(bool on)
@@ -246,6 +302,7 @@ void MediaControl::moveTo(std::int64_t ms)
 {
     seekKeepingPlay(std::clamp<std::int64_t>(ms, 0, device().lengthMs()));
     refreshButtons();
+    scheduleUpdate(true);
 }
 
 void MediaControl::emitClick(Button button, bool& cancel)
@@ -285,17 +342,22 @@ void MediaControl::press(Button button)
     emitClick(button, cancel);
     // The handler may have closed the device or ended the program: then there is nothing left to do.
     if (!self || cancel || !device_) {
-        if (self) refreshButtons();
+        if (self) {
+            refreshButtons();
+            scheduleUpdate(true);
+        }
         return;
     }
     try {
         ownAction(button);
     } catch (const NumberedError& e) {
         refreshButtons();
+        scheduleUpdate(true);
         emit Failure(e.number());
         return;
     }
     refreshButtons();
+    scheduleUpdate(true);
     if (button == Button::Prev) emit PrevCompleted(0);
     if (button == Button::Next) emit NextCompleted(0);
 }

@@ -48,6 +48,12 @@ public:
     std::int32_t Track() const;
     void setUpdateInterval(int ms);
     int UpdateInterval() const { return updateInterval_; }
+    // For a listener whose read-out changes only when the position crosses offsetMs + k * stepMs:
+    // while the device plays and the interval is shorter than the step, StatusUpdate comes just
+    // after each crossing rather than every interval, so the read-out turns on time without
+    // waking the window in between. After a command or news from the device the next one comes
+    // within the interval, as before. A step of 0 (the default) times every update by the interval.
+    void setUpdateStep(int stepMs, int offsetMs);
     void setAutoEnable(bool on);
     bool AutoEnable() const { return autoEnable_; }
 
@@ -108,6 +114,9 @@ private:
     void ownAction(Button button);
     void onDeviceEvent(unsigned generation, DeviceEvent event, int errorNumber);
     void refreshButtons();
+    bool aimedAtPosition() const;
+    void scheduleUpdate(bool soon);
+    void onUpdateTimer();
     std::int32_t toFormat(std::int64_t ms) const;
     std::int32_t durationToFormat(std::int64_t ms) const;
     std::int64_t fromFormat(std::int32_t value) const;
@@ -124,6 +133,9 @@ private:
     int timeFormat_ = 0;
     std::int32_t track_ = 1;
     int updateInterval_ = 0;
+    int updateStepMs_ = 0;
+    int updateOffsetMs_ = 0;
+    bool updateAimed_ = false;  // the timer is set for the next crossing, not the interval
     QTimer updateTimer_;
     QElapsedTimer lastPrevPress_;
     std::array<QPushButton*, ButtonCount> buttons_{};

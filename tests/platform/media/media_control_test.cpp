@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -146,6 +147,39 @@ TEST_F(MediaControlWithWave, StatusUpdatesFollowTheIntervalAndStopAtZero)
     ticks.clear();
     QTest::qWait(300);
     EXPECT_EQ(ticks.count(), 0);
+}
+
+// A read-out of whole seconds, rounded, turns as the position passes each half second: with that
+// step set, a playing device's updates come as it turns, not on every tick in between, and the
+// interval times them again once it stops playing.
+TEST_F(MediaControlWithWave, WithAStepUpdatesComeAsThePositionCrossesItWhilePlaying)
+{
+    testsupport::writeWav(wav, {}, testsupport::sineTone(44100, {440, 660}, 4.0, 0.5));
+    control.setCommand("Open");
+    std::vector<std::int64_t> positions;
+    QObject::connect(&control, &MediaControl::StatusUpdate, &control,
+                     [&] { positions.push_back(control.PositionMs()); });
+    control.setUpdateStep(1000, 500);
+    control.setUpdateInterval(50);
+    control.setCommand("Play");
+    QTest::qWait(2800);
+    std::vector<std::int64_t> seconds;  // what each update would show
+    for (std::int64_t ms : positions) seconds.push_back((ms + 500) / 1000);
+    QString seen;
+    for (std::int64_t ms : positions) seen += QString::number(ms) + " ";
+    RecordProperty("positions", seen.toStdString());
+    // Every second is shown, in turn, and an update that shows nothing new is rare.
+    ASSERT_GE(seconds.size(), 3u) << seen.toStdString();
+    EXPECT_EQ(seconds.front(), 0) << seen.toStdString();
+    EXPECT_GE(seconds.back(), 2) << seen.toStdString();
+    for (std::size_t i = 1; i < seconds.size(); ++i) EXPECT_LE(seconds[i] - seconds[i - 1], 1) << seen.toStdString();
+    EXPECT_LE(seconds.size(), 2 * std::size_t(seconds.back() + 1)) << seen.toStdString();
+
+    control.setCommand("Pause");
+    positions.clear();
+    QTest::qWait(500);
+    EXPECT_GE(positions.size(), 5u);  // about 10 at the interval of 50 ms
+    control.setUpdateInterval(0);
 }
 
 TEST_F(MediaControlWithWave, AButtonRaisesItsEventBeforeItsOwnAction)
