@@ -262,18 +262,35 @@ TEST(MidiRenderer, MovingStrikesTheHeldNotesAgainAndLeavesNothingElseSounding)
     EXPECT_LT(peakDbfs(renderFrames(renderer, msToFrame(300))), -75.0);
 }
 
-TEST(MidiSynthLoading, TheKeptPresetsAreTheSongsAndTheResetsOwn)
+TEST(MidiSynthLoading, TheKeptPresetsAreTheOnesTheSongPlays)
 {
-    SmfTrack t;
-    t.programChange(0, 0, 56)                          // a trumpet
+    struct Case {
+        const char* name;
+        SmfTrack track;
+        std::vector<Preset> expected;
+    };
+    SmfTrack programs;
+    programs.programChange(0, 0, 56)                       // a trumpet
         .controlChange(0, 1, 0, 8).programChange(0, 1, 4)  // bank 8: a variation of program 4
-        .programChange(0, 9, 25)                       // the drum channel: kit 25
-        .programChange(480, 0, 56)                     // the trumpet again
-        .programChange(0, 2, 0)                        // the piano, which a reset selects anyway
+        .programChange(0, 9, 25)                           // the drum channel: kit 25
+        .programChange(480, 0, 56)                         // the trumpet again
         .noteOn(0, 0, 60, 100).noteOff(480, 0, 60).endOfTrack();
-    const std::vector<Preset> kept = presetsOf(smf::parseSmf(smfFile(0, 480, {t})));
-    const std::vector<Preset> expected = {{0, 0}, {128, 0}, {0, 56}, {8, 4}, {128, 25}};
-    EXPECT_EQ(kept, expected);
+    SmfTrack pianoByName;
+    pianoByName.programChange(0, 2, 0).noteOn(0, 2, 60, 100).noteOff(480, 2, 60).endOfTrack();
+    SmfTrack beforeTheirPrograms;  // notes on channel 3 and on the drums before their first programs
+    beforeTheirPrograms.noteOn(0, 3, 60, 100).noteOn(0, 9, 36, 100).noteOff(480, 3, 60).noteOff(0, 9, 36)
+        .programChange(0, 3, 40).programChange(0, 9, 8).noteOn(0, 3, 60, 100).noteOff(480, 3, 60).endOfTrack();
+    SmfTrack aResetBySysEx;  // GM system on selects the defaults on every channel
+    aResetBySysEx.sysex(0, {0x7E, 0x7F, 0x09, 0x01}).programChange(0, 0, 56).noteOn(0, 0, 60, 100)
+        .noteOff(480, 0, 60).endOfTrack();
+    const Case cases[] = {
+        {"programs", programs, {{0, 56}, {8, 4}, {128, 25}}},
+        {"the piano by name", pianoByName, {{0, 0}}},
+        {"notes before their programs", beforeTheirPrograms, {{0, 0}, {128, 0}, {0, 40}, {128, 8}}},
+        {"a reset by sysex", aResetBySysEx, {{0, 0}, {128, 0}, {0, 56}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(presetsOf(smf::parseSmf(smfFile(0, 480, {c.track}))), c.expected) << c.name;
 }
 
 TEST(MidiSynthLoading, TheSoundfontIsLoadedOncePerRunAndLentAgain)
