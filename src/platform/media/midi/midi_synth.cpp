@@ -240,12 +240,12 @@ MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets)
     if (soundfont.isEmpty()) throw NumberedError(err::DriverLoad);
     std::unique_ptr<MidiSynth> synth;
     std::unique_ptr<PresetKeeper> keeper;
-    // Only an .sf3's samples take long to load (they are decoded): with an .sf2 the keeper's
-    // tables would cost more memory than loading the samples again costs time.
-    const bool compressed = soundfont.endsWith(QLatin1String(".sf3"), Qt::CaseInsensitive);
+    // With every soundfont: the keeper shares the loaded soundfont, so it costs no more than its
+    // one voice, and samples loaded once are not freed and loaded again (on another thread, into
+    // another of the allocator's arenas) at each Play from a stop.
     callOffThread([&] {
         synth = pool().take(soundfont);
-        if (compressed && !presets.empty()) keeper = std::make_unique<PresetKeeper>(*synth, presets);
+        if (!presets.empty()) keeper = std::make_unique<PresetKeeper>(*synth, presets);
     });
     return MidiSynthLease(std::move(synth), std::move(keeper), soundfont);
 }

@@ -3,8 +3,8 @@
 // FluidSynth synthesizers with the General MIDI soundfont loaded, for the
 // Sequencer device. Nothing of it loads before the first MIDI file is opened:
 // then FluidSynth and the soundfont load on a worker thread while the window
-// keeps painting. Only the samples of the presets a song selects are loaded
-// (and, for an .sf3, decoded), as the song selects them. Each open device
+// keeps painting. Only the samples of the presets a song plays are loaded
+// (and, for an .sf3, decoded), when the song is opened. Each open device
 // borrows a synthesizer and gives it back when it closes; the one given back
 // is kept, with its soundfont, for the next MIDI file of the run.
 
@@ -87,8 +87,8 @@ QString findSoundfont();
 
 // Keeps the samples of some presets loaded for as long as it lives. A synthesizer's reset
 // (every Play from a stop, every seek) lets go of its presets, which would let their samples
-// go and load them anew at the song's next program changes; for an .sf3 that is a decode of
-// a few hundred milliseconds before the first note. A preset's samples stay loaded while a
+// go and load them anew at the song's next program changes, on the feeder thread before the
+// first note; for an .sf3 a decode of up to a second. A preset's samples stay loaded while a
 // channel of any synthesizer that shares its soundfont has it selected: the keeper is a
 // second synthesizer, with one voice and no effects, that shares the first one's loaded
 // soundfont (no second parse) and holds each preset on a channel of its own. It renders
@@ -125,7 +125,7 @@ private:
     QString soundfont_;
 };
 
-// A synthesizer with the soundfont loaded, and for an .sf3 `presets` kept loaded. On the window's thread
+// A synthesizer with the soundfont loaded, and `presets` kept loaded. On the window's thread
 // it waits for the load in a local event loop that takes no user input (callOffThread).
 // Raises DriverLoad when there is no soundfont or FluidSynth cannot load it.
 MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets = {});
