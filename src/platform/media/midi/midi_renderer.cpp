@@ -34,9 +34,10 @@ MidiRenderer::MidiRenderer(const smf::Song& song, MidiSynth& synth)
     for (const smf::Event& e : song.events) eventFrames_.push_back(smf::frameAt(e.timeNs, MidiSynth::SampleRate));
     onDefaultPreset_ = channelsOnTheDefaultPreset(song);
     firstProgramChange_.fill(endFrame_ + 1);
-    for (std::size_t i = eventFrames_.size(); i-- > 0;) {
+    for (std::size_t i = 0; i < song.events.size(); ++i) {
         const smf::Event& e = song.events[i];
-        if (e.kind == smf::EventKind::Channel && e.command() == 0xC0) firstProgramChange_[e.channel()] = eventFrames_[i];
+        std::int64_t& first = firstProgramChange_[e.channel()];
+        if (e.kind == smf::EventKind::Channel && e.command() == 0xC0) first = std::min(first, eventFrames_[i]);
     }
     moveTo(0);
 }

@@ -85,8 +85,8 @@ MidiSynth::MidiSynth(const QString& soundfont)
     if (!settings_) throw NumberedError(err::DriverLoad);
     fluid.settings_setnum(settings_.get(), "synth.sample-rate", SampleRate);
     fluid.settings_setnum(settings_.get(), "synth.gain", SynthGain);
-    // Samples load (and .sf3 samples are decoded) when a preset using them is selected: on the
-    // feeder thread, as the song's program changes are rendered, well ahead of their notes.
+    // Samples load (and .sf3 samples are decoded) when a preset using them is selected: a song's
+    // presets when it opens, selected by its PresetKeeper, which keeps them while it is open.
     fluid.settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
     synth_.reset(fluid.new_synth(settings_.get()));
     if (!synth_) throw NumberedError(err::DriverLoad);

@@ -291,8 +291,7 @@ TEST(MidiSynthLoading, TheKeptPresetsAreTheOnesTheSongPlays)
         {"notes before their programs", beforeTheirPrograms, {{0, 0}, {128, 0}, {0, 40}, {128, 8}}},
         {"a reset by sysex", aResetBySysEx, {{0, 0}, {128, 0}, {0, 56}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(presetsOf(smf::parseSmf(smfFile(0, 480, {c.track}))), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(presetsOf(smf::parseSmf(smfFile(0, 480, {c.track}))), c.expected) << c.name;
 }
 
 std::optional<Preset> presetOn(fluid_synth_t* synth, int channel)
