@@ -20,6 +20,10 @@ bool resolveAll(void* library, FluidSynthLibrary& f)
            resolve(library, "new_fluid_synth", f.new_synth) &&
            resolve(library, "delete_fluid_synth", f.delete_synth) &&
            resolve(library, "fluid_synth_sfload", f.sfload) &&
+           resolve(library, "fluid_synth_get_sfont_by_id", f.get_sfont_by_id) &&
+           resolve(library, "fluid_synth_add_sfont", f.add_sfont) &&
+           resolve(library, "fluid_synth_remove_sfont", f.remove_sfont) &&
+           resolve(library, "fluid_synth_set_bank_offset", f.set_bank_offset) &&
            resolve(library, "fluid_synth_write_float", f.write_float) &&
            resolve(library, "fluid_synth_system_reset", f.system_reset) &&
            resolve(library, "fluid_synth_all_sounds_off", f.all_sounds_off) &&
@@ -29,6 +33,8 @@ bool resolveAll(void* library, FluidSynthLibrary& f)
            resolve(library, "fluid_synth_cc", f.cc) &&
            resolve(library, "fluid_synth_program_change", f.program_change) &&
            resolve(library, "fluid_synth_program_select", f.program_select) &&
+           resolve(library, "fluid_synth_bank_select", f.bank_select) &&
+           resolve(library, "fluid_synth_set_channel_type", f.set_channel_type) &&
            resolve(library, "fluid_synth_channel_pressure", f.channel_pressure) &&
            resolve(library, "fluid_synth_pitch_bend", f.pitch_bend) &&
            resolve(library, "fluid_synth_sysex", f.sysex);

@@ -19,6 +19,10 @@ struct FluidSynthLibrary {
     decltype(&::new_fluid_synth) new_synth;
     decltype(&::delete_fluid_synth) delete_synth;
     decltype(&::fluid_synth_sfload) sfload;
+    decltype(&::fluid_synth_get_sfont_by_id) get_sfont_by_id;
+    decltype(&::fluid_synth_add_sfont) add_sfont;
+    decltype(&::fluid_synth_remove_sfont) remove_sfont;
+    decltype(&::fluid_synth_set_bank_offset) set_bank_offset;
     decltype(&::fluid_synth_write_float) write_float;
     decltype(&::fluid_synth_system_reset) system_reset;
     decltype(&::fluid_synth_all_sounds_off) all_sounds_off;
@@ -28,6 +32,8 @@ struct FluidSynthLibrary {
     decltype(&::fluid_synth_cc) cc;
     decltype(&::fluid_synth_program_change) program_change;
     decltype(&::fluid_synth_program_select) program_select;
+    decltype(&::fluid_synth_bank_select) bank_select;
+    decltype(&::fluid_synth_set_channel_type) set_channel_type;
     decltype(&::fluid_synth_channel_pressure) channel_pressure;
     decltype(&::fluid_synth_pitch_bend) pitch_bend;
     decltype(&::fluid_synth_sysex) sysex;

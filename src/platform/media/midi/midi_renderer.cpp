@@ -32,6 +32,13 @@ MidiRenderer::MidiRenderer(const smf::Song& song, MidiSynth& synth)
 {
     eventFrames_.reserve(song.events.size());
     for (const smf::Event& e : song.events) eventFrames_.push_back(smf::frameAt(e.timeNs, MidiSynth::SampleRate));
+    onDefaultPreset_ = channelsOnTheDefaultPreset(song);
+    firstProgramChange_.fill(endFrame_ + 1);
+    for (std::size_t i = 0; i < song.events.size(); ++i) {
+        const smf::Event& e = song.events[i];
+        std::int64_t& first = firstProgramChange_[e.channel()];
+        if (e.kind == smf::EventKind::Channel && e.command() == 0xC0) first = std::min(first, eventFrames_[i]);
+    }
     moveTo(0);
 }
 
@@ -63,6 +70,10 @@ void MidiRenderer::moveTo(std::int64_t frame)
 {
     synth_.silence();
     frame_ = std::clamp<std::int64_t>(frame, 0, endFrame_);
+    // The silenced synthesizer has no preset on any channel: a channel that plays before its first
+    // program change gets its default, unless that change comes before the new place (set below).
+    for (int channel = 0; channel < 16; ++channel)
+        if (onDefaultPreset_[channel] && firstProgramChange_[channel] >= frame_) synth_.selectDefaultPreset(channel);
     // Everything before the new place sets the scene; its notes are long gone, or held (struck below).
     std::size_t i = 0;
     for (; i < song_.events.size() && eventFrames_[i] < frame_; ++i) {

@@ -12,7 +12,9 @@
 #include "platform/media/midi/smf.h"
 #include "platform/sound/sound_output.h"
 
+#include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -45,7 +47,9 @@ private:
 
     const smf::Song& song_;
     MidiSynth& synth_;
-    std::vector<std::int64_t> eventFrames_;  // each event's exact frame
+    std::vector<std::int64_t> eventFrames_;            // each event's exact frame
+    std::bitset<16> onDefaultPreset_;                  // channels with notes before their first program change
+    std::array<std::int64_t, 16> firstProgramChange_;  // each channel's frame of it; past the end if none
     std::int64_t endFrame_;
     std::size_t next_ = 0;  // the first event not yet sent
     std::int64_t frame_ = 0;

@@ -77,7 +77,7 @@ SynthPool& pool()
 
 }  // namespace
 
-MidiSynth::MidiSynth(const QString& soundfont, int channels)
+MidiSynth::MidiSynth(const QString& soundfont)
 {
     const FluidSynthLibrary& fluid = fluidSynth();
     silenceFluidSynthLog();
@@ -85,15 +85,14 @@ MidiSynth::MidiSynth(const QString& soundfont, int channels)
     if (!settings_) throw NumberedError(err::DriverLoad);
     fluid.settings_setnum(settings_.get(), "synth.sample-rate", SampleRate);
     fluid.settings_setnum(settings_.get(), "synth.gain", SynthGain);
-    // Samples load (and .sf3 samples are decoded) when a preset using them is selected: on the
-    // feeder thread, as the song's program changes are rendered, well ahead of their notes.
+    // Samples load (and .sf3 samples are decoded) when a preset using them is selected: a song's
+    // presets when it opens, selected by its PresetKeeper, which keeps them while it is open.
     fluid.settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
-    fluid.settings_setint(settings_.get(), "synth.midi-channels", channels);
     synth_.reset(fluid.new_synth(settings_.get()));
     if (!synth_) throw NumberedError(err::DriverLoad);
     const QByteArray path = QFile::encodeName(soundfont);
     if (soundfont.isEmpty()) throw NumberedError(err::DriverLoad);
-    soundfontId_ = fluid.sfload(synth_.get(), path.constData(), 1);
+    soundfontId_ = fluid.sfload(synth_.get(), path.constData(), 0);  // 0: select no preset yet
     if (soundfontId_ == FLUID_FAILED) throw NumberedError(err::DriverLoad);
 }
 
@@ -107,14 +106,34 @@ void MidiSynth::silence()
 {
     // A reset alone lets voices ring out in their release, so they are cut after it.
     const FluidSynthLibrary& fluid = fluidSynth();
-    fluid.system_reset(synth_.get());
+    resetSelectingNothing();
     fluid.all_sounds_off(synth_.get(), -1);
     // What was rendered ahead still holds the old sound; then one block lets the
     // cut voices leave the reverb's input, and a second reset clears the reverb.
     const int renderedAhead = static_cast<int>((BlockFrames - framesRendered_ % BlockFrames) % BlockFrames);
     render(scratch_[0], scratch_[1], renderedAhead);
     render(scratch_[0], scratch_[1], BlockFrames);
+    resetSelectingNothing();
+}
+
+void MidiSynth::resetSelectingNothing()
+{
+    // A system reset selects each channel's default preset, whose samples would then load (an
+    // .sf3's piano: a second of decoding) whether the song plays it or not. While the soundfont's
+    // banks are moved out of reach, the reset finds no preset and leaves every channel without
+    // one. The offset belongs to the loaded soundfont, so a PresetKeeper sharing it sees it too:
+    // keepers only select presets while they are made, before the renderer runs.
+    constexpr int OutOfReach = 1 << 20;  // beyond the 14-bit bank numbers of MIDI
+    const FluidSynthLibrary& fluid = fluidSynth();
+    fluid.set_bank_offset(synth_.get(), soundfontId_, OutOfReach);
     fluid.system_reset(synth_.get());
+    fluid.set_bank_offset(synth_.get(), soundfontId_, 0);
+}
+
+void MidiSynth::selectDefaultPreset(int channel)
+{
+    constexpr int DrumBank = 128;
+    fluidSynth().program_select(synth_.get(), channel, soundfontId_, channel == DrumChannel ? DrumBank : 0, 0);
 }
 
 QString findSoundfont()
@@ -129,28 +148,78 @@ QString findSoundfont()
     return {};
 }
 
+std::bitset<16> channelsOnTheDefaultPreset(const smf::Song& song)
+{
+    std::bitset<16> changed, onDefault;
+    for (const smf::Event& e : song.events) {
+        if (e.kind != smf::EventKind::Channel) continue;
+        if (e.command() == 0xC0) changed.set(e.channel());
+        else if (e.command() == 0x90 && e.data2 > 0 && !changed[e.channel()]) onDefault.set(e.channel());
+    }
+    return onDefault;
+}
+
 std::vector<Preset> presetsOf(const smf::Song& song)
 {
-    constexpr int DrumChannel = 9;
     constexpr int DrumBank = 128;
+    std::vector<Preset> presets;
+    auto add = [&](Preset preset) {
+        if (std::find(presets.begin(), presets.end(), preset) == presets.end()) presets.push_back(preset);
+    };
+    const std::bitset<16> onDefault = channelsOnTheDefaultPreset(song);
+    const bool mayReset = std::any_of(song.events.begin(), song.events.end(),
+                                      [](const smf::Event& e) { return e.kind == smf::EventKind::SysEx; });
+    if (mayReset || (onDefault & ~std::bitset<16>().set(DrumChannel)).any()) add({0, 0});
+    if (mayReset || onDefault[DrumChannel]) add({DrumBank, 0});
     std::array<int, 16> bank{};  // bank select (controller 0) of each channel, as FluidSynth takes it
-    std::vector<Preset> presets{{0, 0}, {DrumBank, 0}};
     for (const smf::Event& e : song.events) {
         if (e.kind != smf::EventKind::Channel) continue;
         if (e.command() == 0xB0 && e.data1 == 0) bank[e.channel()] = e.data2;
-        if (e.command() != 0xC0) continue;
-        const Preset preset{e.channel() == DrumChannel ? DrumBank : bank[e.channel()], e.data1};
-        if (std::find(presets.begin(), presets.end(), preset) == presets.end()) presets.push_back(preset);
+        if (e.command() == 0xC0) add({e.channel() == DrumChannel ? DrumBank : bank[e.channel()], e.data1});
     }
     return presets;
 }
 
-PresetKeeper::PresetKeeper(const QString& soundfont, const std::vector<Preset>& presets)
-    : holder_(soundfont, std::max<int>(16, static_cast<int>(presets.size())))
+PresetKeeper::PresetKeeper(const MidiSynth& synth, const std::vector<Preset>& presets)
 {
-    int channel = 0;
-    for (const Preset& p : presets)  // a preset the soundfont lacks is simply not kept
-        fluidSynth().program_select(holder_.get(), channel++, holder_.soundfontId(), p.bank, p.program);
+    constexpr int DrumBank = 128;
+    const FluidSynthLibrary& fluid = fluidSynth();
+    if (presets.empty()) return;
+    settings_.reset(fluid.new_settings());
+    if (!settings_) throw NumberedError(err::DriverLoad);
+    fluid.settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
+    fluid.settings_setint(settings_.get(), "synth.polyphony", 1);
+    fluid.settings_setint(settings_.get(), "synth.reverb.active", 0);
+    fluid.settings_setint(settings_.get(), "synth.chorus.active", 0);
+    const int channels = (static_cast<int>(presets.size()) + 15) / 16 * 16;  // FluidSynth counts in sixteens
+    fluid.settings_setint(settings_.get(), "synth.midi-channels", channels);
+    holder_.reset(fluid.new_synth(settings_.get()));
+    if (!holder_) throw NumberedError(err::DriverLoad);
+    // Each channel is told its preset while the holder has no soundfont (nothing is selected);
+    // adding the shared soundfont then selects exactly those, as the synthesizer would select
+    // them for the song's program changes, falling back as it does for a preset the soundfont
+    // lacks. The channels beyond the presets repeat them: a channel left as it is would select
+    // the piano.
+    for (int channel = 0; channel < channels; ++channel) {
+        const Preset& p = presets[std::size_t(channel) % presets.size()];
+        const bool drums = p.bank == DrumBank;
+        fluid.set_channel_type(holder_.get(), channel, drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+        fluid.bank_select(holder_.get(), channel, p.bank);
+        fluid.program_change(holder_.get(), channel, p.program);
+    }
+    // Adding numbers the soundfont anew, as the holder's first: 1, as the synthesizer numbered it
+    // when it loaded it as its first. Any other number would lose it for the synthesizer.
+    constexpr int FirstSoundfontId = 1;
+    fluid_sfont_t* shared = fluid.get_sfont_by_id(synth.get(), synth.soundfontId());
+    if (!shared || synth.soundfontId() != FirstSoundfontId) return;
+    if (fluid.add_sfont(holder_.get(), shared) != FLUID_FAILED) soundfont_ = shared;
+}
+
+PresetKeeper::~PresetKeeper()
+{
+    // Removing the soundfont lets go of the presets (and of the samples no one else holds)
+    // without deleting it with the holder.
+    if (soundfont_) fluidSynth().remove_sfont(holder_.get(), soundfont_);
 }
 
 MidiSynthLease::MidiSynthLease(std::unique_ptr<MidiSynth> synth, std::unique_ptr<PresetKeeper> keeper,
@@ -161,6 +230,7 @@ MidiSynthLease::MidiSynthLease(std::unique_ptr<MidiSynth> synth, std::unique_ptr
 
 MidiSynthLease::~MidiSynthLease()
 {
+    keeper_.reset();  // before the synthesizer whose soundfont it shares
     if (synth_) pool().giveBack(std::move(synth_), soundfont_);
 }
 
@@ -170,12 +240,12 @@ MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets)
     if (soundfont.isEmpty()) throw NumberedError(err::DriverLoad);
     std::unique_ptr<MidiSynth> synth;
     std::unique_ptr<PresetKeeper> keeper;
-    // Only an .sf3's samples take long to load (they are decoded): with an .sf2 the keeper's
-    // tables would cost more memory than loading the samples again costs time.
-    const bool compressed = soundfont.endsWith(QLatin1String(".sf3"), Qt::CaseInsensitive);
+    // With every soundfont: the keeper shares the loaded soundfont, so it costs no more than its
+    // one voice, and samples loaded once are not freed and loaded again (on another thread, into
+    // another of the allocator's arenas) at each Play from a stop.
     callOffThread([&] {
         synth = pool().take(soundfont);
-        if (compressed && !presets.empty()) keeper = std::make_unique<PresetKeeper>(soundfont, presets);
+        if (!presets.empty()) keeper = std::make_unique<PresetKeeper>(*synth, presets);
     });
     return MidiSynthLease(std::move(synth), std::move(keeper), soundfont);
 }

@@ -3,8 +3,8 @@
 // FluidSynth synthesizers with the General MIDI soundfont loaded, for the
 // Sequencer device. Nothing of it loads before the first MIDI file is opened:
 // then FluidSynth and the soundfont load on a worker thread while the window
-// keeps painting. Only the samples of the presets a song selects are loaded
-// (and, for an .sf3, decoded), as the song selects them. Each open device
+// keeps painting. Only the samples of the presets a song plays are loaded
+// (and, for an .sf3, decoded), when the song is opened. Each open device
 // borrows a synthesizer and gives it back when it closes; the one given back
 // is kept, with its soundfont, for the next MIDI file of the run.
 
@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,37 +27,54 @@ struct Preset {
     auto operator<=>(const Preset&) const = default;
 };
 
-// Every preset a song selects, and the ones a reset selects (the piano and the standard kit).
+constexpr int DrumChannel = 9;
+
+// The channels that play notes before their first program change: they play the default
+// preset (the piano; the standard kit on the drum channel).
+std::bitset<16> channelsOnTheDefaultPreset(const smf::Song& song);
+
+// Every preset a song plays: the ones it selects, and the defaults its channels play before
+// their first program change. A song that sends a system exclusive message may reset the
+// synthesizer (GM, GS or XG system on), which selects the defaults on every channel: such a
+// song counts both defaults too.
 std::vector<Preset> presetsOf(const smf::Song& song);
 
+struct FluidSettingsDeleter {
+    void operator()(fluid_settings_t* s) const { fluidSynth().delete_settings(s); }
+};
+struct FluidSynthDeleter {
+    void operator()(fluid_synth_t* s) const { fluidSynth().delete_synth(s); }
+};
+
+// The soundfont is loaded with no preset selected on any channel, and resets select none:
+// the renderer selects what its song plays. So a preset's samples are loaded (for an .sf3,
+// decoded) only when a song plays it: the piano of MuseScore_General.sf3 alone takes a
+// second to decode and some 100 MB.
 class MidiSynth {
 public:
     static constexpr int SampleRate = 44100;
 
     // Raises DriverLoad when FluidSynth cannot start or cannot load the soundfont.
-    // `channels` beyond the 16 of General MIDI hold presets for a PresetKeeper.
-    explicit MidiSynth(const QString& soundfont, int channels = 16);
+    explicit MidiSynth(const QString& soundfont);
     fluid_synth_t* get() const { return synth_.get(); }
     int soundfontId() const { return soundfontId_; }
 
     // Renders the next frames, each channel into its own buffer.
     void render(float* left, float* right, int frames);
-    // Cuts every voice and effect tail, resets programs and controllers, and
-    // drops what FluidSynth had rendered ahead, so that the next frame rendered
+    // Cuts every voice and effect tail, resets controllers and leaves every channel with no
+    // preset, and drops what FluidSynth had rendered ahead, so that the next frame rendered
     // starts a fresh block: an event sent now sounds from that frame.
     void silence();
+    // Selects the preset a channel has before any program change.
+    void selectDefaultPreset(int channel);
 
 private:
     static constexpr int BlockFrames = 64;  // FluidSynth renders in blocks of this size
 
-    struct SettingsDeleter {
-        void operator()(fluid_settings_t* s) const { fluidSynth().delete_settings(s); }
-    };
-    struct SynthDeleter {
-        void operator()(fluid_synth_t* s) const { fluidSynth().delete_synth(s); }
-    };
-    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings_;
-    std::unique_ptr<fluid_synth_t, SynthDeleter> synth_;  // after settings_: it goes first
+    void resetSelectingNothing();
+
+    std::unique_ptr<fluid_settings_t, FluidSettingsDeleter> settings_;
+    std::unique_ptr<fluid_synth_t, FluidSynthDeleter> synth_;  // after settings_: it goes first
     int soundfontId_ = -1;
     std::int64_t framesRendered_ = 0;
     float scratch_[2][BlockFrames];
@@ -68,18 +86,26 @@ private:
 QString findSoundfont();
 
 // Keeps the samples of some presets loaded for as long as it lives. A synthesizer's reset
-// (every Play from a stop, every seek) selects the default presets again, which would let the
-// samples of the song's own presets go and load them anew at its next program changes; for
-// an .sf3 that is a decode of a few hundred milliseconds before the first note. FluidSynth
-// shares loaded samples between the synthesizers of a process and keeps them while any
-// channel of any of them has a preset selected: the keeper holds each preset on a channel
-// of its own, and renders nothing.
+// (every Play from a stop, every seek) lets go of its presets, which would let their samples
+// go and load them anew at the song's next program changes, on the feeder thread before the
+// first note; for an .sf3 a decode of up to a second. A preset's samples stay loaded while a
+// channel of any synthesizer that shares its soundfont has it selected: the keeper is a
+// second synthesizer, with one voice and no effects, that shares the first one's loaded
+// soundfont (no second parse) and holds each preset on a channel of its own. It renders
+// nothing, and must go before the synthesizer whose soundfont it shares.
 class PresetKeeper {
 public:
-    PresetKeeper(const QString& soundfont, const std::vector<Preset>& presets);
+    PresetKeeper(const MidiSynth& synth, const std::vector<Preset>& presets);
+    ~PresetKeeper();
+    PresetKeeper(const PresetKeeper&) = delete;
+    PresetKeeper& operator=(const PresetKeeper&) = delete;
+
+    fluid_synth_t* get() const { return holder_.get(); }
 
 private:
-    MidiSynth holder_;
+    std::unique_ptr<fluid_settings_t, FluidSettingsDeleter> settings_;
+    std::unique_ptr<fluid_synth_t, FluidSynthDeleter> holder_;
+    fluid_sfont_t* soundfont_ = nullptr;  // the synthesizer's, while the holder shares it
 };
 
 // A synthesizer lent to one device, with the presets of its song kept loaded; the
@@ -88,7 +114,7 @@ class MidiSynthLease {
 public:
     MidiSynthLease(std::unique_ptr<MidiSynth> synth, std::unique_ptr<PresetKeeper> keeper, QString soundfont);
     MidiSynthLease(MidiSynthLease&&) noexcept = default;
-    MidiSynthLease& operator=(MidiSynthLease&&) noexcept = default;
+    MidiSynthLease& operator=(MidiSynthLease&&) = delete;
     ~MidiSynthLease();
 
     MidiSynth& get() const { return *synth_; }
@@ -99,7 +125,7 @@ private:
     QString soundfont_;
 };
 
-// A synthesizer with the soundfont loaded, and for an .sf3 `presets` kept loaded. On the window's thread
+// A synthesizer with the soundfont loaded, and `presets` kept loaded. On the window's thread
 // it waits for the load in a local event loop that takes no user input (callOffThread).
 // Raises DriverLoad when there is no soundfont or FluidSynth cannot load it.
 MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets = {});

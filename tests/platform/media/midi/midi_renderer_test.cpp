@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 using namespace platform;
 using namespace testsupport;
@@ -262,18 +264,90 @@ TEST(MidiRenderer, MovingStrikesTheHeldNotesAgainAndLeavesNothingElseSounding)
     EXPECT_LT(peakDbfs(renderFrames(renderer, msToFrame(300))), -75.0);
 }
 
-TEST(MidiSynthLoading, TheKeptPresetsAreTheSongsAndTheResetsOwn)
+TEST(MidiSynthLoading, TheKeptPresetsAreTheOnesTheSongPlays)
+{
+    struct Case {
+        const char* name;
+        SmfTrack track;
+        std::vector<Preset> expected;
+    };
+    SmfTrack programs;
+    programs.programChange(0, 0, 56)                       // a trumpet
+        .controlChange(0, 1, 0, 8).programChange(0, 1, 4)  // bank 8: a variation of program 4
+        .programChange(0, 9, 25)                           // the drum channel: kit 25
+        .programChange(480, 0, 56)                         // the trumpet again
+        .noteOn(0, 0, 60, 100).noteOff(480, 0, 60).endOfTrack();
+    SmfTrack pianoByName;
+    pianoByName.programChange(0, 2, 0).noteOn(0, 2, 60, 100).noteOff(480, 2, 60).endOfTrack();
+    SmfTrack beforeTheirPrograms;  // notes on channel 3 and on the drums before their first programs
+    beforeTheirPrograms.noteOn(0, 3, 60, 100).noteOn(0, 9, 36, 100).noteOff(480, 3, 60).noteOff(0, 9, 36)
+        .programChange(0, 3, 40).programChange(0, 9, 8).noteOn(0, 3, 60, 100).noteOff(480, 3, 60).endOfTrack();
+    SmfTrack aResetBySysEx;  // GM system on selects the defaults on every channel
+    aResetBySysEx.sysex(0, {0x7E, 0x7F, 0x09, 0x01}).programChange(0, 0, 56).noteOn(0, 0, 60, 100)
+        .noteOff(480, 0, 60).endOfTrack();
+    const Case cases[] = {
+        {"programs", programs, {{0, 56}, {8, 4}, {128, 25}}},
+        {"the piano by name", pianoByName, {{0, 0}}},
+        {"notes before their programs", beforeTheirPrograms, {{0, 0}, {128, 0}, {0, 40}, {128, 8}}},
+        {"a reset by sysex", aResetBySysEx, {{0, 0}, {128, 0}, {0, 56}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(presetsOf(smf::parseSmf(smfFile(0, 480, {c.track}))), c.expected) << c.name;
+}
+
+std::optional<Preset> presetOn(fluid_synth_t* synth, int channel)
+{
+    fluid_preset_t* preset = fluid_synth_get_channel_preset(synth, channel);
+    if (!preset) return std::nullopt;
+    return Preset{fluid_preset_get_banknum(preset), fluid_preset_get_num(preset)};
+}
+
+// Only what the song plays is selected (so only its samples load): a channel's default only
+// when it plays before its first program change, after the start and after every move.
+TEST(MidiRenderer, SelectsOnlyThePresetsTheSongPlays)
 {
     SmfTrack t;
-    t.programChange(0, 0, 56)                          // a trumpet
-        .controlChange(0, 1, 0, 8).programChange(0, 1, 4)  // bank 8: a variation of program 4
-        .programChange(0, 9, 25)                       // the drum channel: kit 25
-        .programChange(480, 0, 56)                     // the trumpet again
-        .programChange(0, 2, 0)                        // the piano, which a reset selects anyway
-        .noteOn(0, 0, 60, 100).noteOff(480, 0, 60).endOfTrack();
-    const std::vector<Preset> kept = presetsOf(smf::parseSmf(smfFile(0, 480, {t})));
-    const std::vector<Preset> expected = {{0, 0}, {128, 0}, {0, 56}, {8, 4}, {128, 25}};
-    EXPECT_EQ(kept, expected);
+    t.programChange(0, 0, 56).noteOn(0, 0, 60, 100)  // a trumpet from the start
+        .noteOn(0, 3, 64, 100)                        // channel 3 with no program: the piano
+        .noteOff(480, 0, 60).noteOff(0, 3, 64)
+        .programChange(480, 5, 19).noteOn(0, 5, 67, 100).noteOff(480, 5, 67)  // an organ at 1000 ms
+        .endOfTrack();
+    const smf::Song song = smf::parseSmf(smfFile(0, 480, {t}));
+    MidiSynth synth(findSoundfont());
+    auto selected = [&] {
+        std::vector<std::pair<int, Preset>> out;
+        for (int channel = 0; channel < 16; ++channel)
+            if (auto p = presetOn(synth.get(), channel)) out.emplace_back(channel, *p);
+        return out;
+    };
+    using Selected = std::vector<std::pair<int, Preset>>;
+
+    MidiRenderer renderer(song, synth);
+    EXPECT_EQ(selected(), (Selected{{3, {0, 0}}})) << "at the start";
+    renderFrames(renderer, msToFrame(100));
+    EXPECT_EQ(selected(), (Selected{{0, {0, 56}}, {3, {0, 0}}})) << "playing";
+    renderer.moveTo(msToFrame(1200));
+    EXPECT_EQ(selected(), (Selected{{0, {0, 56}}, {3, {0, 0}}, {5, {0, 19}}})) << "moved past the organ";
+    renderer.moveTo(0);
+    EXPECT_EQ(selected(), (Selected{{3, {0, 0}}})) << "moved back to the start";
+}
+
+// The keeper holds each preset on a channel of its own, on the synthesizer's own loaded
+// soundfont, and leaves that soundfont to the synthesizer when it goes.
+TEST(MidiSynthLoading, TheKeeperHoldsThePresetsOnTheSynthesizersSoundfont)
+{
+    MidiSynth synth(findSoundfont());
+    const std::vector<Preset> presets = {{0, 56}, {128, 0}, {0, 19}};
+    {
+        PresetKeeper keeper(synth, presets);
+        ASSERT_NE(keeper.get(), nullptr);
+        EXPECT_EQ(fluid_synth_sfcount(keeper.get()), 1);
+        EXPECT_EQ(fluid_synth_get_sfont(keeper.get(), 0), fluid_synth_get_sfont(synth.get(), 0));
+        for (int channel = 0; channel < 16; ++channel)
+            EXPECT_EQ(presetOn(keeper.get(), channel), presets[std::size_t(channel) % presets.size()]) << channel;
+    }
+    ASSERT_NE(fluid_synth_get_sfont_by_id(synth.get(), synth.soundfontId()), nullptr);
+    synth.selectDefaultPreset(DrumChannel);
+    EXPECT_EQ(presetOn(synth.get(), DrumChannel), (Preset{128, 0}));
 }
 
 TEST(MidiSynthLoading, TheSoundfontIsLoadedOncePerRunAndLentAgain)

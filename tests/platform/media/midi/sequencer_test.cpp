@@ -221,6 +221,37 @@ TEST_P(SequencerWithEverySoundfont, TheFirstNoteAfterAProgramChangeIsHeardAtItsT
     EXPECT_NEAR(double(heard[1] - heard[0]), double(msToFrames(1000)), double(TenMs)) << GetParam();
 }
 
+// Trumpet notes at 0, 500 and 1000 ms; the song never plays the piano.
+Bytes trumpetSong()
+{
+    SmfTrack t;
+    t.programChange(0, 0, 56);
+    for (int i = 0; i < 3; ++i) t.noteOn(i == 0 ? 0 : 420, 0, 67, 110).noteOff(60, 0, 67);
+    t.endOfTrack(240);
+    return smfFile(0, 480, {t});
+}
+
+// Play from a stop resets the synthesizer: the song's presets are selected again, from what is
+// kept loaded, and every note sounds at its time.
+TEST_P(SequencerWithEverySoundfont, AfterAStopPlayFromTheStartSoundsEveryNoteAtItsTime)
+{
+    if (!QFileInfo(GetParam()).isFile()) GTEST_SKIP() << GetParam() << " is not installed";
+    auto device = [&] {
+        UsingSoundfont chosen(GetParam());
+        return open(trumpetSong());
+    }();
+    device->play();
+    std::this_thread::sleep_for(250ms);
+    device->stop();
+    device->seek(0);
+    MonitorRecorder recorder;
+    const auto recording = recordToTheEnd(*device, recorder);
+    const auto heard = onsets(recording, 2, Loud, msToFrames(200));
+    ASSERT_EQ(heard.size(), 3u) << GetParam();
+    EXPECT_NEAR(double(heard[1] - heard[0]), double(msToFrames(500)), double(TenMs)) << GetParam();
+    EXPECT_NEAR(double(heard[2] - heard[0]), double(msToFrames(1000)), double(TenMs)) << GetParam();
+}
+
 INSTANTIATE_TEST_SUITE_P(Installed, SequencerWithEverySoundfont, ::testing::ValuesIn(UserSoundfonts));
 
 TEST_F(SequencerTest, ASeekIntoTheMiddleSoundsTheNotesOfThatPlace)
