@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -42,6 +43,8 @@ constexpr auto OpenTimeout = std::chrono::seconds(3);
 // passed, 100 ppm, more than the clocks of sound cards differ from the system's.
 constexpr std::int64_t DriftAllowance = 10'000;
 constexpr auto CorkedAnswerWait = std::chrono::milliseconds(60);
+constexpr std::int64_t MinGraphPeriod = 64;  // PipeWire's shortest period, in frames
+constexpr std::int64_t NoStop = std::numeric_limits<std::int64_t>::max();  // no pause pending
 
 pa_sample_spec sampleSpec(const AudioFormat& f)
 {
@@ -142,9 +145,12 @@ struct SoundStream::Impl {
     std::atomic<std::uint32_t> endedGeneration{0};
 
     // The position as last published: while running, frame n is heard at
-    // originNs + n / rate; otherwise it stands at frozenFrames.
+    // originNs + n / rate, up to stopAtFrames; otherwise it stands at frozenFrames.
+    // After a pause the sink still plays out what it had taken, on PipeWire a period
+    // or two: the clock runs on until the sound reaches the place where it stops.
     std::atomic<bool> running{false};
     std::atomic<std::int64_t> originNs{0};
+    std::atomic<std::int64_t> stopAtFrames{NoStop};
     // The graph period as pipewire-pulse shows it (see periodOfTheReadIndex): what this stream has
     // shown of it so far, the last one learnt (from this stream or, before it has moved, the one
     // before it), and the read index of the last report. Lock held.
@@ -334,28 +340,39 @@ void SoundStream::Impl::publishPosition()
         }
         originNs = origin;
         boundMadeNs = madeNs;
+        stopAtFrames = NoStop;
         running = true;
     } else {
-        // Corked: everything the sink has taken will be heard, and nothing more.
+        // Corked: everything the sink has taken will be heard, and nothing more. A running
+        // clock goes on until the sound gets there.
         const pa_timing_info* timing = pa_stream_get_timing_info(stream);
         if (!timing || timing->read_index_corrupt || timing->read_index < 0) return;
-        frozenFrames =
+        const std::int64_t stop =
             std::min(static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(bytesPerFrame),
                      writtenFrames.load());
-        running = false;
+        if (running)
+            stopAtFrames = stop;
+        else
+            frozenFrames = stop;
     }
 }
 
 // pipewire-pulse reports no sink latency, and counts a whole period of the graph as read from the
 // stream as soon as the graph takes it, a period before that period has been heard. The period is
 // the largest step that every move of the read index (from 0, where a stream starts) is a multiple
-// of, learnt from the reports while playing. A short read (an underrun, the end) makes it smaller,
-// so that less is taken off, never more. PulseAudio reports the sink's latency, and this is not used.
+// of, learnt from the reports while playing. Once a period is known, a move that is not a whole
+// number of periods is a short read (the stream ran dry, or it ends): the graph took what there was,
+// and it is still heard a period later, so it does not make the period smaller. PulseAudio reports
+// the sink's latency, and this is not used.
 std::int64_t SoundStream::Impl::periodOfTheReadIndex(std::int64_t taken)
 {
     if (taken > lastTaken) {
-        streamPeriodFrames = std::gcd(streamPeriodFrames, taken - lastTaken);
-        learntPeriodFrames = streamPeriodFrames;
+        const std::int64_t step = taken - lastTaken;
+        const bool shortRead = streamPeriodFrames >= MinGraphPeriod && step % streamPeriodFrames != 0;
+        if (!shortRead) {
+            streamPeriodFrames = std::gcd(streamPeriodFrames, step);
+            learntPeriodFrames = streamPeriodFrames;
+        }
     }
     lastTaken = taken;
     return learntPeriodFrames;
@@ -400,7 +417,7 @@ std::int64_t SoundStream::Impl::extrapolatedFrames() const
 {
     if (!running) return frozenFrames;
     const std::int64_t frames = (nowNs() - originNs.load()) * format.rate / 1'000'000'000;
-    return std::clamp<std::int64_t>(frames, 0, writtenFrames.load());
+    return std::clamp<std::int64_t>(frames, 0, std::min(writtenFrames.load(), stopAtFrames.load()));
 }
 
 void SoundStream::Impl::onState(pa_stream* s, void* self)
@@ -535,8 +552,9 @@ void SoundStream::start()
 void SoundStream::pause()
 {
     auto guard = impl_->connection.lock();
-    impl_->frozenFrames = impl_->extrapolatedFrames();
-    impl_->running = false;
+    // Until the server says where the sink stopped, the sound stops where the clock is now.
+    impl_->stopAtFrames = impl_->extrapolatedFrames();
+    impl_->boundMadeNs = 0;  // after a resume the clock is placed afresh
     impl_->wantPlaying = false;
     impl_->applyCork();
     impl_->freezeWhereTheSinkStopped();
@@ -568,6 +586,7 @@ void SoundStream::reset()
     d.drained = false;
     d.wantPlaying = false;
     d.running = false;
+    d.stopAtFrames = NoStop;
     d.frozenFrames = 0;
     d.writtenFrames = 0;
     if (!d.failed) {
@@ -580,6 +599,14 @@ void SoundStream::reset()
 }
 
 std::int64_t SoundStream::framesPlayed() const { return impl_->extrapolatedFrames(); }
+
+std::int64_t SoundStream::framesKept() const
+{
+    const Impl& d = *impl_;
+    if (!d.running) return d.frozenFrames;
+    const std::int64_t stop = d.stopAtFrames;
+    return stop == NoStop ? d.extrapolatedFrames() : std::min(stop, d.writtenFrames.load());
+}
 
 void SoundStream::followVolume(const std::atomic<std::uint32_t>* packedVolume)
 {

@@ -64,10 +64,12 @@ public:
 
     // Starts feeding from the source's current place and plays.
     void start();
-    // Silences at once; resume() goes on from the same sample. The place kept
-    // is where the sink stopped, as the server says within 60 ms; a server that
+    // Stops taking sound; resume() goes on from the same sample. The place kept
+    // is where the sink stops, once it has played out what it had taken (on
+    // PipeWire a period or two), as the server says within 60 ms; a server that
     // does not answer by then leaves it where the clock, run on from the
-    // server's last report, says.
+    // server's last report, says. framesPlayed() runs on until the sound gets
+    // there.
     void pause();
     void resume();
     // Stops and drops everything buffered; the feeder is idle when this returns,
@@ -79,6 +81,9 @@ public:
     // Frames heard since the last start(), the stream's latency taken off;
     // 0 after reset(). Lock-free: reads what the server's thread last published.
     std::int64_t framesPlayed() const;
+    // After pause(), the place kept: what framesPlayed() will stand at once the sink
+    // has played out; otherwise the same as framesPlayed(). Lock-free.
+    std::int64_t framesKept() const;
 
     // Per-channel gain, 0..65535 each, left in the low 16 bits, linear as
     // value / 65535 (65535 passes samples through untouched). The server applies

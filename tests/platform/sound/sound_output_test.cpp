@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 using namespace platform;
@@ -141,16 +142,18 @@ std::vector<Reading> readHalfASecond(const SoundStream& stream)
 }
 
 // Each reading against what had been heard then: `before`, plus what was heard since frame `soundAt`
-// of the recording.
+// of the recording, up to `stoppedAt` where the sound stopped.
 void expectHeard(const SinkClock& clock, const std::vector<Reading>& readings, std::int64_t soundAt,
-                 std::int64_t before, const char* when)
+                 std::int64_t before, const char* when,
+                 std::int64_t stoppedAt = std::numeric_limits<std::int64_t>::max())
 {
     ASSERT_GE(readings.size(), 25u) << when;
     double least = INFINITY, most = -INFINITY;
     for (const Reading& r : readings) {
         const double played = clock.framesAt(r.ns);
         ASSERT_GE(played, 0) << when;
-        const double heard = double(before) + std::max(0.0, played - double(soundAt));
+        const double heard =
+            std::min(double(before) + std::max(0.0, played - double(soundAt)), double(stoppedAt));
         EXPECT_NEAR(double(r.frames), heard, 20.0 * FramesPerMs)
             << when << ", " << (played - double(soundAt)) / FramesPerMs << " ms into the sound";
         least = std::min(least, (double(r.frames) - heard) / FramesPerMs);
@@ -159,7 +162,8 @@ void expectHeard(const SinkClock& clock, const std::vector<Reading>& readings, s
     std::printf("%s: the position was %.1f to %.1f ms off what was heard\n", when, least, most);
 }
 
-// The position is the frame being heard from the first block on, again after a resume, also
+// The position is the frame being heard from the first block on, while the sink plays out what it
+// had taken after a pause, again after a resume, also
 // when the stream stood still for a second before (the server's reports from while it stood still
 // must not run the clock on), and after a jump (reset, then start from elsewhere). It plays to the
 // sink `sink` of the server this process is pointed at.
@@ -176,7 +180,8 @@ void expectThePositionIsWhatIsHeard(const QString& sink)
     stream.start();
     const std::vector<Reading> afterStart = readHalfASecond(stream);
     stream.pause();
-    std::this_thread::sleep_for(1s);
+    const std::vector<Reading> afterPause = readHalfASecond(stream);
+    std::this_thread::sleep_for(500ms);
     stream.resume();
     const std::vector<Reading> afterResume = readHalfASecond(stream);
     stream.reset();
@@ -196,6 +201,7 @@ void expectThePositionIsWhatIsHeard(const QString& sink)
     const std::int64_t jumped = locate(recording, pattern, JumpTo, resumed);
     ASSERT_GT(jumped, resumed) << "the part after the jump is missing";
     expectHeard(clock, afterStart, start, 0, "after the start");
+    expectHeard(clock, afterPause, start, 0, "after the pause", gap - start);
     expectHeard(clock, afterResume, resumed, gap - start, "after the resume");
     expectHeard(clock, afterJump, jumped, 0, "after the jump");
 }

@@ -155,12 +155,19 @@ private:
         return std::max(now, latest);
     }
 
+    // Where a paused stream stops, once the sink has played out what it had taken.
+    std::int64_t keptFrame() const
+    {
+        const std::int64_t kept = std::min(playStartFrame_ + stream_->framesKept(), reader_->endFrame());
+        return std::max(kept, heardFrame());
+    }
+
     // Silences the stream and keeps the place heard. A read in progress on a slow
     // drive is cut short, so the reset does not wait for the drive.
     void halt()
     {
         if (!streaming_) return;
-        stoppedFrame_ = heardFrame();
+        stoppedFrame_ = keptFrame();
         streaming_.store(false, std::memory_order_release);  // from here on, the stream's news is stale
         reader_->interrupt();
         stream_->reset();

@@ -70,10 +70,7 @@ public:
     void pause() override
     {
         settle();
-        if (mode_ == MciMode::Playing) {
-            stream_.pause();
-            pausedFrame_ = currentFrame();
-        }
+        if (mode_ == MciMode::Playing) stream_.pause();
         mode_ = MciMode::Paused;
     }
 
@@ -81,7 +78,7 @@ public:
     {
         settle();
         if (streaming_ && mode_ == MciMode::Playing) stream_.pause();  // the place is then the last frame heard
-        halt(currentFrame());
+        halt(keptFrame());
     }
 
     void seek(std::int64_t ms) override
@@ -97,9 +94,15 @@ private:
     std::int64_t currentFrame() const
     {
         if (finished()) return renderer_.endFrame();
-        if (streaming_ && mode_ == MciMode::Paused) return pausedFrame_;
         if (streaming_) return std::min(startFrame_ + stream_.framesPlayed(), renderer_.endFrame());
         return restFrame_;
+    }
+
+    // Where a paused stream stops, once the sink has played out what it had taken.
+    std::int64_t keptFrame() const
+    {
+        if (!streaming_ || finished()) return currentFrame();
+        return std::min(startFrame_ + stream_.framesKept(), renderer_.endFrame());
     }
 
     // Takes in an end the stream has reported.
@@ -138,7 +141,6 @@ private:
     bool streaming_ = false;             // the stream was started and not reset since
     std::int64_t startFrame_ = 0;        // where the stream was started
     std::int64_t restFrame_ = 0;         // where a stopped song rests
-    std::int64_t pausedFrame_ = 0;       // where a paused stream stands
     SoundStream stream_;                 // last: it stops before the renderer goes
 };
 

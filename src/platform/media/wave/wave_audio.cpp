@@ -32,6 +32,7 @@ private:
     std::int64_t frameToMs(std::int64_t frame) const { return std::llround(double(frame) * 1000.0 / file_.rate()); }
     std::int64_t msToFrame(std::int64_t ms) const { return std::llround(double(ms) * file_.rate() / 1000.0); }
     std::int64_t positionFrame() const;
+    std::int64_t keptFrame() const;
     bool ended() const { return ended_.load(); }
     void settleEnd();
     void rewindTo(std::int64_t frame);
@@ -75,6 +76,13 @@ std::int64_t WaveAudio::positionFrame() const
 {
     if (!started_) return cursor_;
     return std::min<std::int64_t>(cursor_ + stream_->framesPlayed(), file_.frames());
+}
+
+// Where a paused stream stops, once the sink has played out what it had taken.
+std::int64_t WaveAudio::keptFrame() const
+{
+    if (!started_) return cursor_;
+    return std::min<std::int64_t>(cursor_ + stream_->framesKept(), file_.frames());
 }
 
 // After the end has been heard the device stands stopped at the end.
@@ -130,7 +138,7 @@ void WaveAudio::stop()
     }
     settleEnd();
     if (mode_ == MciMode::Playing) stream_->pause();  // the place is then the last frame heard
-    if (mode_ != MciMode::Stopped) rewindTo(positionFrame());
+    if (mode_ != MciMode::Stopped) rewindTo(keptFrame());
     mode_ = MciMode::Stopped;
 }
 
