@@ -290,6 +290,7 @@ TEST_F(SequencerTest, PauseSilencesAtOnceAndPlayGoesOnWithTheHeldNote)
     std::this_thread::sleep_for(400ms);
     device->pause();
     EXPECT_EQ(device->mode(), MciMode::Paused);
+    std::this_thread::sleep_for(100ms);  // the sink plays out what it had taken, and the position with it
     const std::int64_t pausedAt = device->positionMs();
     EXPECT_GT(pausedAt, 200);
     EXPECT_LT(pausedAt, 1000);
