@@ -60,8 +60,7 @@ MciDevice& MediaControl::device() const
 void MediaControl::setCommand(const QString& command)
 {
     runCommand(command.trimmed().toLower());
-    refreshButtons();
-    scheduleUpdate(true);
+    followDevice();
 }
 
 void MediaControl::runCommand(const QString& command)
@@ -143,13 +142,11 @@ void MediaControl::onDeviceEvent(unsigned generation, DeviceEvent event, int err
     if (generation != generation_) return;
     if (event == DeviceEvent::Failed) {
         close();
-        refreshButtons();
-        scheduleUpdate(true);
+        followDevice();
         emit Failure(errorNumber);
         return;
     }
-    refreshButtons();
-    scheduleUpdate(true);
+    followDevice();
 }
 
 void MediaControl::seekKeepingPlay(std::int64_t ms)
@@ -301,8 +298,7 @@ MediaText MediaControl::Text(int track) const { return device_ ? device_->text(t
 void MediaControl::moveTo(std::int64_t ms)
 {
     seekKeepingPlay(std::clamp<std::int64_t>(ms, 0, device().lengthMs()));
-    refreshButtons();
-    scheduleUpdate(true);
+    followDevice();
 }
 
 void MediaControl::emitClick(Button button, bool& cancel)
@@ -342,24 +338,27 @@ void MediaControl::press(Button button)
     emitClick(button, cancel);
     // The handler may have closed the device or ended the program: then there is nothing left to do.
     if (!self || cancel || !device_) {
-        if (self) {
-            refreshButtons();
-            scheduleUpdate(true);
-        }
+        if (self) followDevice();
         return;
     }
     try {
         ownAction(button);
     } catch (const NumberedError& e) {
-        refreshButtons();
-        scheduleUpdate(true);
+        followDevice();
         emit Failure(e.number());
         return;
     }
-    refreshButtons();
-    scheduleUpdate(true);
+    followDevice();
     if (button == Button::Prev) emit PrevCompleted(0);
     if (button == Button::Next) emit NextCompleted(0);
+}
+
+// After a command or news from the device: the buttons follow its mode, and the next status
+// update comes soon, as the position may have jumped.
+void MediaControl::followDevice()
+{
+    refreshButtons();
+    scheduleUpdate(true);
 }
 
 void MediaControl::refreshButtons()

@@ -113,6 +113,7 @@ private:
     void emitClick(Button button, bool& cancel);
     void ownAction(Button button);
     void onDeviceEvent(unsigned generation, DeviceEvent event, int errorNumber);
+    void followDevice();
     void refreshButtons();
     bool aimedAtPosition() const;
     void scheduleUpdate(bool soon);
