@@ -132,7 +132,6 @@ void MidiSynth::resetSelectingNothing()
 
 void MidiSynth::selectDefaultPreset(int channel)
 {
-    constexpr int DrumBank = 128;
     fluidSynth().program_select(synth_.get(), channel, soundfontId_, channel == DrumChannel ? DrumBank : 0, 0);
 }
 
@@ -161,7 +160,6 @@ std::bitset<16> channelsOnTheDefaultPreset(const smf::Song& song)
 
 std::vector<Preset> presetsOf(const smf::Song& song)
 {
-    constexpr int DrumBank = 128;
     std::vector<Preset> presets;
     auto add = [&](Preset preset) {
         if (std::find(presets.begin(), presets.end(), preset) == presets.end()) presets.push_back(preset);
@@ -182,7 +180,6 @@ std::vector<Preset> presetsOf(const smf::Song& song)
 
 PresetKeeper::PresetKeeper(const MidiSynth& synth, const std::vector<Preset>& presets)
 {
-    constexpr int DrumBank = 128;
     const FluidSynthLibrary& fluid = fluidSynth();
     if (presets.empty()) return;
     settings_.reset(fluid.new_settings());

@@ -28,6 +28,7 @@ struct Preset {
 };
 
 constexpr int DrumChannel = 9;
+constexpr int DrumBank = 128;  // where FluidSynth finds the drum channel's kits
 
 // The channels that play notes before their first program change: they play the default
 // preset (the piano; the standard kit on the drum channel).
