@@ -202,8 +202,6 @@ TEST_F(MediaControlWithWave, AButtonRaisesItsEventBeforeItsOwnAction)
 
     QSignalSpy prevDone(&control, &MediaControl::PrevCompleted);
     QSignalSpy nextDone(&control, &MediaControl::NextCompleted);
-    control.press(Button::Next);  // a file's end
-    EXPECT_EQ(nextDone.count(), 1);
     control.press(Button::Prev);  // back to its start, still playing
     EXPECT_EQ(prevDone.count(), 1);
     EXPECT_LT(control.Position(), 300);
@@ -211,6 +209,10 @@ TEST_F(MediaControlWithWave, AButtonRaisesItsEventBeforeItsOwnAction)
 
     control.press(Button::Pause);
     EXPECT_EQ(control.Mode(), MciMode::Paused);
+    // The file's end: pressed while paused, so that the end is not heard (and the device
+    // stopped) before the next press, however slowly this machine runs.
+    control.press(Button::Next);
+    EXPECT_EQ(nextDone.count(), 1);
     control.press(Button::Stop);
     EXPECT_EQ(control.Mode(), MciMode::Stopped);
 

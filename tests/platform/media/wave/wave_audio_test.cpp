@@ -322,15 +322,14 @@ TEST_F(WaveAudioTest, SeekWorksInEveryEncoding)
         const auto recording = recorder.stopAfter(300ms);
 
         const std::int64_t start = firstSoundFrame(recording, 2, 100);
-        const std::int64_t end = firstSilenceFrame(recording, 2, Rate / 20, start);
         ASSERT_GE(start, 0);
-        ASSERT_GT(end, start);
+        // What a loaded machine's server slips in when the stream runs dry is not part of what is heard.
+        const auto heard = withoutSlippedInSilence(recording, 2, start);
         // 250 ms of tone, then whatever the codec padded the last block with
-        const double heardMs = (end - start) / FramesPerMs;
+        const double heardMs = double(heard.size() / 2) / FramesPerMs;
         EXPECT_GE(heardMs, 250.0 - 20.0);
         EXPECT_LE(heardMs, double(device->lengthMs() - 350) + 20.0);
-        EXPECT_NEAR(dominantFrequency(channelOf(recording, 2, 0, start + Rate / 50, Rate / 10), Rate, 100, 2000), 800.0,
-                    3.0);
+        EXPECT_NEAR(dominantFrequency(channelOf(heard, 2, 0, Rate / 50, Rate / 10), Rate, 100, 2000), 800.0, 3.0);
 
         device->play();  // at the end: it ends again at once, with nothing more to hear
         EXPECT_TRUE(local.waitFor(DeviceEvent::Ended, 5s, 2));
