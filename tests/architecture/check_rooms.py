@@ -3,7 +3,8 @@
 """Checks that every include under src/ points down the rooms.
 
 Each room is a library declared with cdplayer_room() in a CMakeLists.txt under src/,
-with its SOURCES and the rooms it USES. A file may include headers of its own room and
+with its SOURCES and the rooms it USES; an OBJECT or MODULE library declared beside it is
+a part of the same room, built apart. A file may include headers of its own room and
 of the rooms it uses, directly or through them, and nothing else; every source file
 under src/ but main.cpp belongs to exactly one room.
 """
@@ -13,6 +14,9 @@ import sys
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2] / "src").resolve()
 room_call = re.compile(r"cdplayer_room\(\s*(\w+)(.*?)\)", re.S)
+# A part of a room built apart from its library (a module the program loads): its sources belong
+# to the room declared in the same CMakeLists.txt.
+part_call = re.compile(r"add_library\(\s*(\w+)\s+(?:OBJECT|MODULE)\s(.*?)\)", re.S)
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 owner = {}  # source file (relative to src) -> room
@@ -33,6 +37,16 @@ for cmake in src.rglob("CMakeLists.txt"):
                 owner[path] = name
             elif section == "USES":
                 uses[name].append(word)
+    rooms_here = [name for name, _ in room_call.findall(cmake.read_text())]
+    for part, body in part_call.findall(cmake.read_text()):
+        if len(rooms_here) != 1:
+            sys.exit(f"{cmake}: {part} is built apart, but not beside exactly one room")
+        for word in body.split():
+            if word.endswith((".cpp", ".h")):
+                path = (folder / word).resolve().relative_to(src).as_posix()
+                if owner.get(path, rooms_here[0]) != rooms_here[0]:
+                    sys.exit(f"{path} is in both {owner[path]} and {rooms_here[0]}")
+                owner[path] = rooms_here[0]
 
 
 def reachable(room):

@@ -3,7 +3,8 @@
 # Builds the Debian package from the build folder with CPack and checks it as the archive
 # would: lintian finds no error, the dependencies name the libraries the binary links
 # (from dpkg-shlibdeps), FluidSynth and a soundfont, and the package holds the player,
-# its launcher, icons, metainfo, copyright and changelog.
+# its disc-reading module, its launcher, icons, metainfo, copyright and changelog; the player,
+# unpacked, loads that module when it opens a disc.
 set -euo pipefail
 build=${1:?build directory}
 app_id=${2:?application id}
@@ -33,6 +34,23 @@ for path in ./usr/bin/cdplayer ./usr/share/applications/$app_id.desktop ./usr/sh
             ./usr/share/man/man1/cdplayer.1.gz; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
+module=$(grep -E '^\./usr/lib/([^/]+/)?cdplayer/libcdplayer-cdio\.so$' <<<"$contents") ||
+  fail "the package lacks the disc-reading module"
+
+# The unpacked player opens a disc image from its command line with the module beside it.
+dpkg-deb -x "$deb" "$out/root"
+head -c $((2352 * 150)) /dev/zero >"$out/disc.bin"
+printf 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' >"$out/disc.cue"
+QT_QPA_PLATFORM=offscreen "$out/root/usr/bin/cdplayer" "$out/disc.cue" &
+player=$!
+loaded=no
+for _ in $(seq 1 50); do
+  if grep -qF "$out/root/${module#./}" "/proc/$player/maps" 2>/dev/null; then loaded=yes; break; fi
+  sleep 0.1
+done
+kill "$player" 2>/dev/null || true
+wait "$player" 2>/dev/null || true
+[[ $loaded == yes ]] || fail "the unpacked player did not load ${module#./} for a disc"
 
 report=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v "running with root privileges" || true)
 [[ -n $report ]] && echo "$report"
