@@ -180,15 +180,18 @@ int measure(int argc, char** argv)
     readFor(player, 1, 500ms, reads);
     player.act(QStringLiteral("Play"));
     readFor(player, 1, phase, reads);
+    const std::int64_t seekNs = steadyNowNs();
     player.act(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(player.trackId())), seekToUs});
+    if (verbose) std::fprintf(stderr, "seek sent %.4f answered %.4f\n", seekNs / 1e9, steadyNowNs() / 1e9);
     readFor(player, 2, phase, reads);
     std::this_thread::sleep_for(300ms);  // the sink's clock placed beyond the last read
     clock.stop();
     const bench::HeardFrames heard(file, recorder.stopAfter(300ms));
     if (verbose) {
         for (const auto& run : heard.runs())
-            std::fprintf(stderr, "run: recorded %lld file %lld frames %lld\n", (long long)run.recorded,
-                         (long long)run.file, (long long)run.frames);
+            std::fprintf(stderr, "run: at %.4f recorded %lld file %lld frames %lld\n",
+                         clock.timeOfFrame(run.recorded) / 1e9, (long long)run.recorded, (long long)run.file,
+                         (long long)run.frames);
     }
 
     int failed = 0;
