@@ -91,11 +91,11 @@ QString cdSource();
 // no disc in the drive DeviceNotOpen; a missing, short or unreadable image InvalidFilename.
 std::unique_ptr<CdMedium> openCdMedium();
 
-// Reading discs takes libcdio, which the program loads with the first disc it opens
-// (cdio_loader.cpp), so that a start without a disc does without it; tests and tools
-// link it instead (cdio_medium.cpp). Without the library, each of these raises DriverLoad.
+// openCdSource, openCdImage and openCdDrive read through libcdio (cdio_medium.cpp). The program
+// loads it with the first disc it opens (cdio_loader.cpp), so that a start without a disc does
+// without it, and each of the three raises DriverLoad when it cannot; tests and tools link it.
 
-// The same for a drive or image named here; an empty name is the default drive.
+// The same as openCdMedium for a drive or image named here; an empty name is the default drive.
 std::unique_ptr<CdMedium> openCdSource(const QString& driveOrImage);
 
 enum class CdReading {
