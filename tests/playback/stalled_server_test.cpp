@@ -20,7 +20,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +31,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -42,42 +43,85 @@ using Button = MediaControl::Button;
 
 constexpr qint64 LongestStallMs = 100;
 
+// The longest late tick of a ticker: when it came (steady clock, ms) and how late.
+struct LateTick {
+    qint64 atMs = 0;
+    qint64 lateMs = 0;
+    void note(qint64 now, qint64 last, qint64 tickMs)
+    {
+        if (now - last - tickMs > lateMs) *this = {now, now - last - tickMs};
+    }
+    // How much of this tick's lateness fell while `other` was late too.
+    qint64 overlapMs(const LateTick& other) const
+    {
+        const qint64 from = std::max(atMs - lateMs, other.atMs - other.lateMs);
+        return std::max<qint64>(0, std::min(atMs, other.atMs) - from);
+    }
+};
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // A timer on the window's thread that notes how late its ticks come: a tick is late by as long
-// as the thread was held up.
+// as the thread was held up. A thread of its own ticks beside it: when the whole machine stalls
+// (a busy host), both are late at once, and that part is not the window thread's doing.
 class StallMeter {
 public:
     StallMeter()
+        : machine_([this](std::stop_token stop) {
+              for (qint64 last = steadyMs(); !stop.stop_requested();) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(TickMs));
+                  const qint64 now = steadyMs();
+                  std::lock_guard lock(machineLock_);
+                  machineLate_.note(now, last, TickMs);
+                  last = now;
+              }
+          })
     {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        clock_.start();
         timer_.start(TickMs);
         restart();
     }
     void restart()
     {
-        longestMs_ = 0;
-        lastMs_ = clock_.elapsed();
+        windowLate_ = {};
+        lastMs_ = steadyMs();
+        std::lock_guard lock(machineLock_);
+        machineLate_ = {};
     }
-    // The longest late tick since restart(), once the thread has had time for one more tick.
+    // The window thread's longest late tick since restart(), once the thread has had time for one
+    // more tick, less the part of it during which the machine's own ticker was late too.
     qint64 longestMs()
     {
         QTest::qWait(3 * TickMs);
-        return longestMs_;
+        std::lock_guard lock(machineLock_);
+        return windowLate_.lateMs - windowLate_.overlapMs(machineLate_);
+    }
+    // The machine's longest late tick since restart().
+    qint64 machineMs()
+    {
+        std::lock_guard lock(machineLock_);
+        return machineLate_.lateMs;
     }
 
 private:
     static constexpr int TickMs = 5;
     void tick()
     {
-        const qint64 now = clock_.elapsed();
-        longestMs_ = std::max(longestMs_, now - lastMs_ - TickMs);
+        const qint64 now = steadyMs();
+        windowLate_.note(now, lastMs_, TickMs);
         lastMs_ = now;
     }
     QTimer timer_;
-    QElapsedTimer clock_;
     qint64 lastMs_ = 0;
-    qint64 longestMs_ = 0;
+    LateTick windowLate_;
+    std::mutex machineLock_;
+    LateTick machineLate_;
+    std::jthread machine_;  // last: it stops before what it touches goes
 };
 
 // Stops the server for as long as it lives; the server goes on whatever becomes of the test.
@@ -107,7 +151,8 @@ void clickEach(cdplayer& w, StallMeter& meter, MessageCapture& messages, const s
         meter.restart();
         control.click(w);
         const qint64 stall = meter.longestMs();
-        std::printf("  %-10s held the window up for %lld ms\n", control.name, static_cast<long long>(stall));
+        std::printf("  %-10s held the window up for %lld ms (the machine stalled up to %lld ms)\n", control.name,
+                    static_cast<long long>(stall), static_cast<long long>(meter.machineMs()));
         EXPECT_LT(stall, LongestStallMs);
         std::vector<QString> said;
         for (const MessageRecord& m : messages.messages) said.push_back(m.text);
