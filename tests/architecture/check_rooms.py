@@ -23,7 +23,8 @@ owner = {}  # source file (relative to src) -> room
 uses = {}   # room -> rooms it names in USES
 for cmake in src.rglob("CMakeLists.txt"):
     folder = cmake.parent
-    for name, body in room_call.findall(cmake.read_text()):
+    text = cmake.read_text()
+    for name, body in room_call.findall(text):
         words = body.split()
         section = None
         uses[name] = []
@@ -37,8 +38,8 @@ for cmake in src.rglob("CMakeLists.txt"):
                 owner[path] = name
             elif section == "USES":
                 uses[name].append(word)
-    rooms_here = [name for name, _ in room_call.findall(cmake.read_text())]
-    for part, body in part_call.findall(cmake.read_text()):
+    rooms_here = [name for name, _ in room_call.findall(text)]
+    for part, body in part_call.findall(text):
         if len(rooms_here) != 1:
             sys.exit(f"{cmake}: {part} is built apart, but not beside exactly one room")
         for word in body.split():

@@ -10,6 +10,7 @@
 #include "support/messages.h"
 #include "support/monitor_recorder.h"
 #include "support/private_sound_server.h"
+#include "support/sink_clock.h"
 #include "support/smf_writer.h"
 #include "support/sound_analysis.h"
 #include "support/sound_server.h"
@@ -59,11 +60,7 @@ struct LateTick {
     }
 };
 
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+qint64 steadyMs() { return steadyNowNs() / 1'000'000; }
 
 // A timer on the window's thread that notes how late its ticks come: a tick is late by as long
 // as the thread was held up. A thread of its own ticks beside it: when the whole machine stalls

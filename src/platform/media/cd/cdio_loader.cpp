@@ -2,39 +2,37 @@
 // The program's way to libcdio: the disc-reading module, loaded with the first disc opened.
 // It sits beside the program in the build, and in the library folder once installed.
 #include "platform/media/cd/cdio_module.h"
+#include "platform/runtime/library_symbols.h"
 #include "platform/runtime/numbered_error.h"
 
 #include <QCoreApplication>
-#include <QLibrary>
-#include <QLoggingCategory>
+#include <QFile>
 
 namespace platform {
 namespace {
 
-Q_LOGGING_CATEGORY(cdioLoading, "cdplayer.cdio")
-
-constexpr const char* ModuleName = "libcdplayer-cdio.so";
-
-const CdioModule* loadModule()
+std::optional<CdioModule> loadModule()
 {
     const QString here = QCoreApplication::applicationDirPath();
     for (const QString& folder : {here, here + QStringLiteral("/" CDPLAYER_MODULE_DIR_FROM_PROGRAM)}) {
-        QLibrary library(folder + QLatin1Char('/') + QLatin1String(ModuleName));
-        if (!library.load()) {
-            qCDebug(cdioLoading) << library.errorString();
-            continue;
-        }
-        using Entry = const CdioModule* (*)();
-        if (const auto entry = reinterpret_cast<Entry>(library.resolve(CDPLAYER_CDIO_MODULE_ENTRY))) return entry();
-        qCDebug(cdioLoading) << library.errorString();
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/libcdplayer-cdio.so"));
+        auto module = openFunctionTable<CdioModule>(path.constData(), [](void* library, CdioModule& table) {
+            const CdioModule* (*entry)() = nullptr;
+            if (!resolve(library, CDPLAYER_CDIO_MODULE_ENTRY, entry)) return false;
+            table = *entry();
+            return true;
+        });
+        if (module) return module;
+        const char* why = dlerror();
+        qCDebug(errorDetails) << path << (why ? why : "has no " CDPLAYER_CDIO_MODULE_ENTRY);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // Loaded once, on the first call from any thread, and kept for the rest of the run.
 const CdioModule& module()
 {
-    static const CdioModule* const loaded = loadModule();
+    static const std::optional<CdioModule> loaded = loadModule();
     if (!loaded) throw NumberedError(err::DriverLoad, "The disc-reading module cannot be loaded.");
     return *loaded;
 }
