@@ -6,12 +6,15 @@
 starts the real player (CDPLAYER_SOUNDFONT set to SOUNDFONT, or unset for "-") under its own Xvfb
 and session bus with Qt's AT-SPI bridge on, clicks Midi, types the file's path into the dialog and
 presses Return, then reads the length read-out through AT-SPI over and over until it shows LENGTH
-(mm:ss). Then it clicks Play while FIRST_SOUND (bench_first_sound) records the test sink's monitor.
+(mm:ss). It waits until the player has settled (the song's presets load after the open: its
+threads then use less than SETTLED_NS of CPU in SETTLED_SPAN_S), then clicks Play while
+FIRST_SOUND (bench_first_sound) records the test sink's monitor.
 Return and the click are sent with the XTest extension from this process, timed just before they
-are sent (CLOCK_MONOTONIC). Prints "open <ms> poll <ms> play <ms>": Return to the length shown,
-the span in which the length appeared (from the start of the look before the one that saw it,
-which found the read-out not on screen yet or showing something else, to the end of that one: the
-resolution of "open"), and the click to the first sound.
+are sent (CLOCK_MONOTONIC). Prints "open <ms> poll <ms> settled <ms> play <ms>": Return to the
+length shown, the span in which the length appeared (from the start of the look before the one that
+saw it, which found the read-out not on screen yet or showing something else, to the end of that
+one: the resolution of "open"), Return to the start of the span in which the player was found
+settled, and the click to the first sound.
 Needs the test sound server (bench/run starts it).
 """
 import ctypes
@@ -25,6 +28,31 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from accessibility import Failure, Reader, Session, check, wait_for, walk, window_of  # noqa: E402
 
 XK_RETURN = 0xFF0D
+SETTLED_NS = 5_000_000
+SETTLED_SPAN_S = 0.25
+
+
+def cpu_ns(pid):
+    """Time on a CPU of every thread of a process, from the scheduler's statistics."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended
+    return total
+
+
+def wait_until_settled(pid):
+    """Returns when the process began a span of SETTLED_SPAN_S in which it used less than SETTLED_NS."""
+    deadline = time.monotonic() + 30
+    while True:
+        start, used = time.monotonic_ns(), cpu_ns(pid)
+        time.sleep(SETTLED_SPAN_S)
+        if cpu_ns(pid) - used < SETTLED_NS:
+            return start
+        check(time.monotonic() < deadline, "the player did not settle in 30 s")
 
 
 class FakeInput:
@@ -124,7 +152,7 @@ def run(binary, first_sound, midi, length, soundfont):
         # The length appeared after the start of the look before the last one and before the end of the last.
         poll_ms = (after - (starts[-2] if len(starts) > 1 else pressed)) / 1e6
 
-        time.sleep(0.5)
+        settled_ms = (wait_until_settled(player.pid) - pressed) / 1e6
         x, y = centre(reader, showing(reader, window, "push button", "Play"))
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
         recorder = subprocess.Popen([first_sound, "1500"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -134,7 +162,7 @@ def run(binary, first_sound, midi, length, soundfont):
         fake.close()
         check(recorder.returncode == 0, "no sound after Play: %s" % out.strip())
         play_ms = float(out.split()[1])
-        print("open %.2f poll %.2f play %.2f" % (open_ms, poll_ms, play_ms))
+        print("open %.2f poll %.2f settled %.2f play %.2f" % (open_ms, poll_ms, settled_ms, play_ms))
 
 
 if __name__ == "__main__":

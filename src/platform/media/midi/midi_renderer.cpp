@@ -39,7 +39,7 @@ MidiRenderer::MidiRenderer(const smf::Song& song, MidiSynth& synth)
         std::int64_t& first = firstProgramChange_[e.channel()];
         if (e.kind == smf::EventKind::Channel && e.command() == 0xC0) first = std::min(first, eventFrames_[i]);
     }
-    moveTo(0);
+    moveBeforeNextRender(0);  // the synthesizer may still be loading the song's presets
 }
 
 std::size_t MidiRenderer::render(void* out, std::size_t frames)

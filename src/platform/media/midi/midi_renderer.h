@@ -22,7 +22,8 @@ namespace platform {
 
 class MidiRenderer : public AudioSource {
 public:
-    // The song and the synthesizer must outlive the renderer.
+    // The song and the synthesizer must outlive the renderer. Nothing is sent to the
+    // synthesizer before the first render.
     MidiRenderer(const smf::Song& song, MidiSynth& synth);
 
     // Renders from the current frame on; fewer frames than asked at the end of the song.

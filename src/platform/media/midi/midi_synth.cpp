@@ -5,9 +5,11 @@
 #include "platform/runtime/off_thread_call.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <mutex>
 
 namespace platform {
@@ -86,7 +88,7 @@ MidiSynth::MidiSynth(const QString& soundfont)
     fluid.settings_setnum(settings_.get(), "synth.sample-rate", SampleRate);
     fluid.settings_setnum(settings_.get(), "synth.gain", SynthGain);
     // Samples load (and .sf3 samples are decoded) when a preset using them is selected: a song's
-    // presets when it opens, selected by its PresetKeeper, which keeps them while it is open.
+    // presets once it has opened, selected by its PresetKeeper, which keeps them while it is open.
     fluid.settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
     synth_.reset(fluid.new_synth(settings_.get()));
     if (!synth_) throw NumberedError(err::DriverLoad);
@@ -219,16 +221,79 @@ PresetKeeper::~PresetKeeper()
     if (soundfont_) fluidSynth().remove_sfont(holder_.get(), soundfont_);
 }
 
-MidiSynthLease::MidiSynthLease(std::unique_ptr<MidiSynth> synth, std::unique_ptr<PresetKeeper> keeper,
-                               QString soundfont)
-    : synth_(std::move(synth)), keeper_(std::move(keeper)), soundfont_(std::move(soundfont))
+// What a lease and the worker loading its presets share.
+struct MidiSynthLease::Loading {
+    std::unique_ptr<MidiSynth> synth;
+    std::unique_ptr<PresetKeeper> keeper;
+    QString soundfont;
+    std::mutex mutex;
+    std::condition_variable loaded;
+    bool done = false;
+    bool leaseEnded = false;  // the lease ended before the presets were loaded
+
+    void giveBack()
+    {
+        keeper.reset();  // before the synthesizer whose soundfont it shares
+        pool().giveBack(std::move(synth), soundfont);
+    }
+};
+
+MidiSynthLease::MidiSynthLease(std::unique_ptr<MidiSynth> synth, std::vector<Preset> presets, QString soundfont)
+    : loading_(std::make_shared<Loading>())
 {
+    loading_->synth = std::move(synth);
+    loading_->soundfont = std::move(soundfont);
+    if (presets.empty()) {
+        loading_->done = true;
+        return;
+    }
+    // The application waits for its global pool's work before it ends, so no decode outlives it.
+    QThreadPool::globalInstance()->start([loading = loading_, presets = std::move(presets)] {
+        std::unique_ptr<PresetKeeper> keeper;
+        try {
+            keeper = std::make_unique<PresetKeeper>(*loading->synth, presets);
+        } catch (const NumberedError&) {
+            // No keeper: the song's program changes load the samples as it plays.
+        }
+        std::unique_lock lock(loading->mutex);
+        loading->keeper = std::move(keeper);
+        loading->done = true;
+        if (loading->leaseEnded) {
+            lock.unlock();
+            loading->giveBack();
+            return;
+        }
+        loading->loaded.notify_all();
+    });
 }
 
 MidiSynthLease::~MidiSynthLease()
 {
-    keeper_.reset();  // before the synthesizer whose soundfont it shares
-    if (synth_) pool().giveBack(std::move(synth_), soundfont_);
+    if (!loading_) return;  // moved from
+    std::unique_lock lock(loading_->mutex);
+    if (!loading_->done) {
+        loading_->leaseEnded = true;  // the worker gives the synthesizer back
+        return;
+    }
+    lock.unlock();
+    loading_->giveBack();
+}
+
+MidiSynth& MidiSynthLease::get() const { return *loading_->synth; }
+
+bool MidiSynthLease::presetsLoaded() const
+{
+    std::lock_guard lock(loading_->mutex);
+    return loading_->done;
+}
+
+void MidiSynthLease::waitForPresets() const
+{
+    if (presetsLoaded()) return;
+    callOffThread([this] {
+        std::unique_lock lock(loading_->mutex);
+        loading_->loaded.wait(lock, [this] { return loading_->done; });
+    });
 }
 
 MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets)
@@ -236,15 +301,11 @@ MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets)
     const QString soundfont = findSoundfont();
     if (soundfont.isEmpty()) throw NumberedError(err::DriverLoad);
     std::unique_ptr<MidiSynth> synth;
-    std::unique_ptr<PresetKeeper> keeper;
-    // With every soundfont: the keeper shares the loaded soundfont, so it costs no more than its
-    // one voice, and samples loaded once are not freed and loaded again (on another thread, into
-    // another of the allocator's arenas) at each Play from a stop.
-    callOffThread([&] {
-        synth = pool().take(soundfont);
-        if (!presets.empty()) keeper = std::make_unique<PresetKeeper>(*synth, presets);
-    });
-    return MidiSynthLease(std::move(synth), std::move(keeper), soundfont);
+    callOffThread([&] { synth = pool().take(soundfont); });
+    // With every soundfont the presets are kept: the keeper shares the loaded soundfont, so it
+    // costs no more than its one voice, and samples loaded once are not freed and loaded again
+    // (on another thread, into another of the allocator's arenas) at each Play from a stop.
+    return MidiSynthLease(std::move(synth), presets, soundfont);
 }
 
 }  // namespace platform

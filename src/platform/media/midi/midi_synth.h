@@ -4,9 +4,13 @@
 // Sequencer device. Nothing of it loads before the first MIDI file is opened:
 // then FluidSynth and the soundfont load on a worker thread while the window
 // keeps painting. Only the samples of the presets a song plays are loaded
-// (and, for an .sf3, decoded), when the song is opened. Each open device
+// (and, for an .sf3, decoded). Each open device
 // borrows a synthesizer and gives it back when it closes; the one given back
 // is kept, with its soundfont, for the next MIDI file of the run.
+//
+// The open waits only for FluidSynth and the soundfont: the song's presets load
+// after it, on a worker thread, while the window already shows the song, and
+// Play waits for what is left of them.
 
 #include "platform/media/midi/fluidsynth_library.h"
 #include "platform/media/midi/smf.h"
@@ -110,24 +114,30 @@ private:
 };
 
 // A synthesizer lent to one device, with the presets of its song kept loaded; the
-// synthesizer goes back, silenced, when the lease ends.
+// synthesizer goes back, silenced, when the lease ends. The presets load on a worker thread
+// that starts with the lease; until it is done, nothing else may use the synthesizer. A lease
+// that ends before then leaves the worker to give the synthesizer back when it is done, so
+// closing never waits for a decode.
 class MidiSynthLease {
 public:
-    MidiSynthLease(std::unique_ptr<MidiSynth> synth, std::unique_ptr<PresetKeeper> keeper, QString soundfont);
+    MidiSynthLease(std::unique_ptr<MidiSynth> synth, std::vector<Preset> presets, QString soundfont);
     MidiSynthLease(MidiSynthLease&&) noexcept = default;
     MidiSynthLease& operator=(MidiSynthLease&&) = delete;
     ~MidiSynthLease();
 
-    MidiSynth& get() const { return *synth_; }
+    // Not to be rendered with or changed before waitForPresets().
+    MidiSynth& get() const;
+    bool presetsLoaded() const;
+    // On the window's thread, waits in a local event loop that takes no user input.
+    void waitForPresets() const;
 
 private:
-    std::unique_ptr<MidiSynth> synth_;
-    std::unique_ptr<PresetKeeper> keeper_;
-    QString soundfont_;
+    struct Loading;
+    std::shared_ptr<Loading> loading_;
 };
 
-// A synthesizer with the soundfont loaded, and `presets` kept loaded. On the window's thread
-// it waits for the load in a local event loop that takes no user input (callOffThread).
+// A synthesizer with the soundfont loaded, and `presets` loading. On the window's thread it
+// waits for the soundfont in a local event loop that takes no user input (callOffThread).
 // Raises DriverLoad when there is no soundfont or FluidSynth cannot load it.
 MidiSynthLease leaseMidiSynth(const std::vector<Preset>& presets = {});
 

@@ -57,6 +57,7 @@ public:
         if (mode_ == MciMode::Paused && streaming_) {
             stream_.resume();
         } else {
+            synth_.waitForPresets();
             stream_.reset();
             renderer_.moveBeforeNextRender(restFrame_);  // on the feeder: it may load samples
             startFrame_ = renderer_.frame();

@@ -8,6 +8,7 @@
 #include "support/test_soundfont.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -322,6 +323,8 @@ TEST(MidiRenderer, SelectsOnlyThePresetsTheSongPlays)
     using Selected = std::vector<std::pair<int, Preset>>;
 
     MidiRenderer renderer(song, synth);
+    EXPECT_EQ(selected(), Selected{}) << "made: nothing is sent before the first render";
+    renderer.moveTo(0);
     EXPECT_EQ(selected(), (Selected{{3, {0, 0}}})) << "at the start";
     renderFrames(renderer, msToFrame(100));
     EXPECT_EQ(selected(), (Selected{{0, {0, 56}}, {3, {0, 0}}})) << "playing";
@@ -362,6 +365,37 @@ TEST(MidiSynthLoading, TheSoundfontIsLoadedOncePerRunAndLentAgain)
     // A second device open at the same time gets a synthesizer of its own.
     MidiSynthLease other = leaseMidiSynth();
     EXPECT_NE(&other.get(), first);
+}
+
+// A device closed while its song's presets still load must not wait for them, nor lose its
+// synthesizer: the worker gives it back once it is done.
+TEST(MidiSynthLoading, ALeaseEndedWhileItsPresetsLoadGivesTheSynthesizerBackLater)
+{
+    std::vector<Preset> presets;
+    for (int program = 0; program < 128; program += 4) presets.push_back({0, program});
+    const MidiSynth* first = nullptr;
+    {
+        MidiSynthLease lease = leaseMidiSynth(presets);
+        first = &lease.get();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    MidiSynthLease again = leaseMidiSynth(presets);
+    EXPECT_EQ(&again.get(), first);
+    again.waitForPresets();
+    EXPECT_TRUE(again.presetsLoaded());
+}
+
+// The open waits for the soundfont only: the piano of MuseScore_General.sf3 takes about a
+// second to decode, and loads after the lease is made.
+TEST(MidiSynthLoading, TheSongsPresetsLoadAfterTheLeaseIsMade)
+{
+    const char* sf3 = UserSoundfonts[2];
+    if (!QFileInfo(sf3).isFile()) GTEST_SKIP() << sf3 << " is not installed";
+    UsingSoundfont named(sf3);
+    MidiSynthLease lease = leaseMidiSynth({{0, 0}});
+    EXPECT_FALSE(lease.presetsLoaded());
+    lease.waitForPresets();
+    EXPECT_TRUE(lease.presetsLoaded());
 }
 
 TEST(MidiSynthLoading, NoUsableSoundfontIsADriverLoadError)
