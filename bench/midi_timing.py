@@ -7,8 +7,8 @@ starts the real player (CDPLAYER_SOUNDFONT set to SOUNDFONT, or unset for "-") u
 and session bus with Qt's AT-SPI bridge on, clicks Midi, types the file's path into the dialog and
 presses Return, then reads the length read-out through AT-SPI over and over until it shows LENGTH
 (mm:ss). It waits until the player has settled (the song's presets load after the open: its
-threads then use less than SETTLED_NS of CPU in SETTLED_SPAN_S), then clicks Play while
-FIRST_SOUND (bench_first_sound) records the test sink's monitor.
+threads then use less than SETTLED_NS of CPU in SETTLED_SPAN_S), then clicks Play. FIRST_SOUND
+(bench_first_sound) records the test sink's monitor from before the open.
 Return and the click are sent with the XTest extension from this process, timed just before they
 are sent (CLOCK_MONOTONIC). Prints "open <ms> poll <ms> settled <ms> play <ms>": Return to the
 length shown, the span in which the length appeared (from the start of the look before the one that
@@ -122,6 +122,11 @@ def run(binary, first_sound, midi, length, soundfont):
         window = wait_for("the window",
                           lambda: (w := window_of(reader, reader.application())) and reader.showing(w) and w)
         time.sleep(1.0)  # settled: the start's volume write and first paint are behind it
+        # The monitor is recorded from before the open, so that the sink runs alike at the open and
+        # at Play: a stream made while the sink stood idle and played after it woke for another
+        # client starts a graph period or so later on PipeWire (bench_uncork_floor shows it too).
+        recorder = subprocess.Popen([first_sound, "1500"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        check(recorder.stdout.readline().strip() == "ready", "the monitor recorder did not start")
         x, y = centre(reader, showing(reader, window, "push button", "Midi"))
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
         dialog = wait_for("the file dialog", lambda: subprocess.run(
@@ -155,8 +160,6 @@ def run(binary, first_sound, midi, length, soundfont):
         settled_ms = (wait_until_settled(player.pid) - pressed) / 1e6
         x, y = centre(reader, showing(reader, window, "push button", "Play"))
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
-        recorder = subprocess.Popen([first_sound, "1500"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        check(recorder.stdout.readline().strip() == "ready", "the monitor recorder did not start")
         clicked = fake.click()
         out, _ = recorder.communicate("%d\n" % clicked, timeout=20)
         fake.close()

@@ -123,6 +123,7 @@ struct SoundStream::Impl {
     pa_stream* stream = nullptr;
     pa_operation* drainOp = nullptr;
     bool wantPlaying = false;
+    bool started = false;   // started, paused or resumed since the stream was made
     bool drainIssued = false;
     bool drained = false;
     std::optional<std::uint32_t> appliedVolume;  // what the server has for the current stream
@@ -542,6 +543,7 @@ void SoundStream::start()
     {
         auto guard = impl_->connection.lock();
         impl_->wantPlaying = true;
+        impl_->started = true;
         impl_->applyVolume();
         impl_->applyCork();
     }
@@ -556,6 +558,7 @@ void SoundStream::pause()
     impl_->stopAtFrames = impl_->extrapolatedFrames();
     impl_->boundMadeNs = 0;  // after a resume the clock is placed afresh
     impl_->wantPlaying = false;
+    impl_->started = true;
     impl_->applyCork();
     impl_->freezeWhereTheSinkStopped();
 }
@@ -564,6 +567,7 @@ void SoundStream::resume()
 {
     auto guard = impl_->connection.lock();
     impl_->wantPlaying = true;
+    impl_->started = true;
     impl_->applyVolume();
     impl_->applyCork();
 }
@@ -571,6 +575,13 @@ void SoundStream::resume()
 void SoundStream::reset()
 {
     Impl& d = *impl_;
+    {
+        // A stream not started since it was made is as good as a new one. Another made in its
+        // place would be linked into PipeWire's graph as Play starts it, which puts the first
+        // sound back by a graph period or more.
+        auto guard = d.connection.lock();
+        if (!d.started && !d.failed && d.stream && pa_stream_get_state(d.stream) == PA_STREAM_READY) return;
+    }
     d.generation.fetch_add(1);
     d.feeding = false;
     const std::uint32_t request = d.idleRequest.fetch_add(1) + 1;
@@ -585,6 +596,7 @@ void SoundStream::reset()
     d.drainIssued = false;
     d.drained = false;
     d.wantPlaying = false;
+    d.started = false;
     d.running = false;
     d.stopAtFrames = NoStop;
     d.frozenFrames = 0;
