@@ -576,11 +576,11 @@ void SoundStream::reset()
 {
     Impl& d = *impl_;
     {
-        // A stream not started since it was made is as good as a new one. Another made in its
-        // place would be linked into PipeWire's graph as Play starts it, which puts the first
-        // sound back by a graph period or more.
+        // A stream not started since it was made (ready, or still being made) is as good as a
+        // new one. Another made in its place would be linked into PipeWire's graph as Play
+        // starts it, which puts the first sound back by a graph period or more.
         auto guard = d.connection.lock();
-        if (!d.started && !d.failed && d.stream && pa_stream_get_state(d.stream) == PA_STREAM_READY) return;
+        if (!d.started && !d.failed && d.stream && PA_STREAM_IS_GOOD(pa_stream_get_state(d.stream))) return;
     }
     d.generation.fetch_add(1);
     d.feeding = false;
