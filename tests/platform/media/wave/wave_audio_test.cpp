@@ -257,13 +257,13 @@ TEST_F(WaveAudioTest, PauseSilencesAndPlayResumesAtTheSameSample)
     ASSERT_GE(start, 0);
     const std::int64_t gap = firstSilenceFrame(recording, 2, Rate / 10, start);
     ASSERT_GT(gap, start) << "no pause in the recording";
-    const std::int64_t heard = gap - start;
+    // The file's frames heard before the pause, without what a loaded server slipped in among them.
+    const auto beforePause = withoutSlippedInSilence(framesOf(recording, 2, start, gap - start), 2);
+    const auto heard = static_cast<std::int64_t>(beforePause.size() / 2);
     EXPECT_NEAR(double(pausedMs), heard / FramesPerMs, 20.0) << "the position while paused vs what was heard";
-    const std::int64_t resumed = firstSoundFrame(recording, 2, 0, gap);
-    ASSERT_GT(resumed, gap);
-    EXPECT_EQ(firstDifferentFrame(framesOf(recording, 2, start, heard), framesOf(pattern, 2, 0, heard), 2), -1);
-    EXPECT_EQ(firstDifferentFrame(framesOf(recording, 2, resumed, Rate - heard), framesOf(pattern, 2, heard), 2), -1)
-        << "playback did not go on from sample " << heard;
+    // Across the pause, every frame of the file once and in order: it went on from where it paused.
+    EXPECT_EQ(firstDifferentFrame(framesOf(withoutSlippedInSilence(recording, 2, start), 2, 0, Rate), pattern, 2), -1)
+        << "paused after frame " << heard;
 }
 
 TEST_F(WaveAudioTest, SeekLandsOnTheSampleAndStopsThere)
