@@ -8,105 +8,72 @@
 // taken just before the uncork is sent), then lets it play for a second. bench_first_sound
 // takes that time as its press.
 
-#include <pulse/pulseaudio.h>
+#include "platform/sound/pulse_connection.h"
+#include "support/sink_clock.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr std::uint32_t Rate = 44100;
+constexpr auto Timeout = std::chrono::seconds(5);
 
-struct MainloopDeleter {
-    void operator()(pa_threaded_mainloop* m) const
-    {
-        pa_threaded_mainloop_stop(m);
-        pa_threaded_mainloop_free(m);
-    }
-};
-
-std::int64_t monotonicNs()
+void signalConnection(pa_stream*, void* connection)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-// Waits, with the loop's lock held, until `done` holds or 5 s have passed.
-template <typename Done> bool waitFor(pa_threaded_mainloop* loop, Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        pa_threaded_mainloop_unlock(loop);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        pa_threaded_mainloop_lock(loop);
-    }
-    return true;
+    static_cast<platform::PulseConnection*>(connection)->signal();
 }
 
 }  // namespace
 
 int main()
 {
-    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> loop(pa_threaded_mainloop_new());
-    pa_context* context = pa_context_new(pa_threaded_mainloop_get_api(loop.get()), "uncork-floor");
-    pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
-    pa_threaded_mainloop_start(loop.get());
-    pa_threaded_mainloop_lock(loop.get());
-    if (!waitFor(loop.get(), [&] { return pa_context_get_state(context) == PA_CONTEXT_READY; })) {
-        std::fprintf(stderr, "no sound server\n");
-        return 1;
+    platform::PulseConnection connection("uncork-floor");
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, Rate, 2};
+    pa_stream* stream = nullptr;
+    {
+        auto guard = connection.lock();
+        stream = pa_stream_new(connection.context(), "playback", &sampleFormat, nullptr);
+        pa_stream_set_state_callback(stream, signalConnection, &connection);
+        // The player's settings (src/platform/sound/sound_output.cpp): 420 ms buffered, 40 ms
+        // before sound starts, requests of 200 ms.
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = std::uint32_t(pa_usec_to_bytes(420 * PA_USEC_PER_MSEC, &sampleFormat));
+        attr.prebuf = std::uint32_t(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &sampleFormat));
+        attr.minreq = std::uint32_t(pa_usec_to_bytes(200 * PA_USEC_PER_MSEC, &sampleFormat));
+        attr.fragsize = std::uint32_t(-1);
+        pa_stream_connect_playback(stream, nullptr, &attr,
+                                   pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE), nullptr,
+                                   nullptr);
+        if (!connection.waitUntil([&] { return pa_stream_get_state(stream) == PA_STREAM_READY; }, Timeout)) {
+            std::fprintf(stderr, "the stream did not become ready\n");
+            return 1;
+        }
+        std::vector<std::int16_t> square(Rate / 10 * 2);
+        for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 2 / 50) % 2 ? 16000 : -16000;
+        pa_stream_write(stream, square.data(), square.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE);
+        // The server answers a timing request after it has taken the write.
+        connection.await(pa_stream_update_timing_info(stream, nullptr, nullptr));
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, Rate, 2};
-    pa_stream* stream = pa_stream_new(context, "playback", &spec, nullptr);
-    // The player's settings (src/platform/sound/sound_output.cpp): 420 ms buffered, 40 ms before
-    // sound starts, requests of 200 ms.
-    pa_buffer_attr attr{};
-    attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa_usec_to_bytes(420 * PA_USEC_PER_MSEC, &spec));
-    attr.prebuf = std::uint32_t(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &spec));
-    attr.minreq = std::uint32_t(pa_usec_to_bytes(200 * PA_USEC_PER_MSEC, &spec));
-    attr.fragsize = std::uint32_t(-1);
-    pa_stream_connect_playback(stream, nullptr, &attr,
-                               pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE), nullptr,
-                               nullptr);
-    if (!waitFor(loop.get(), [&] { return pa_stream_get_state(stream) == PA_STREAM_READY; })) {
-        std::fprintf(stderr, "the stream did not become ready\n");
-        return 1;
-    }
-    std::vector<std::int16_t> square(Rate / 10 * 2);
-    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 2 / 50) % 2 ? 16000 : -16000;
-    pa_stream_write(stream, square.data(), square.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE);
-    bool answered = false;
-    auto onTiming = [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; };
-    pa_operation_unref(pa_stream_update_timing_info(stream, onTiming, &answered));
-    waitFor(loop.get(), [&] { return answered; });  // the server answers after taking the write
-    pa_threaded_mainloop_unlock(loop.get());
 
     std::printf("ready\n");
     std::fflush(stdout);
     std::string line;
     if (!std::getline(std::cin, line)) return 1;
-    pa_threaded_mainloop_lock(loop.get());
-    const std::int64_t uncorkNs = monotonicNs();
+    auto guard = connection.lock();
+    const std::int64_t uncorkNs = testsupport::steadyNowNs();
     pa_operation_unref(pa_stream_cork(stream, 0, nullptr, nullptr));
-    pa_threaded_mainloop_unlock(loop.get());
     std::printf("uncorked %lld\n", static_cast<long long>(uncorkNs));
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    connection.waitUntil([] { return false; }, std::chrono::seconds(1));  // it plays meanwhile
 
-    pa_threaded_mainloop_lock(loop.get());
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-    pa_threaded_mainloop_unlock(loop.get());
     return 0;
 }
