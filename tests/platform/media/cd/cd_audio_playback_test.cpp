@@ -49,8 +49,8 @@ std::vector<std::int16_t> framesOf(const std::vector<std::int16_t>& s, std::int6
 // period there, or 0 on PulseAudio, which slips silence in and loses nothing.
 std::int64_t periodLostInAnXrun()
 {
-    if (qEnvironmentVariable("CDPLAYER_SOUND_SERVER") != QLatin1String("pipewire")) return 0;
-    bool set = false;
+    if (!soundServerIsPipeWire()) return 0;
+    bool set = false;  // scripts/sound-server runs the graph at this period, 1024 frames unless told
     const int quantum = qEnvironmentVariableIntValue("CDPLAYER_PIPEWIRE_QUANTUM", &set);
     return set ? quantum : 1024;
 }
